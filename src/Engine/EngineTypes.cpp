@@ -1,0 +1,15 @@
+#include "Engine/EngineTypes.h"
+
+#include "Engine/Component.h"
+#include "Engine/SceneObject.h"
+
+namespace Engine {
+
+void RegisterEngineTypes() {
+    RegisterType<Object>("Engine.Object").Assembly("Engine");
+    RegisterType<SceneObject>("Engine.SceneObject").Base<Object>().Assembly("Engine");
+    RegisterType<Component>("Engine.Component").Base<Object>().Abstract().Assembly("Engine");
+    RegisterType<ScriptComponent>("Engine.ScriptComponent").Base<Component>().Abstract().Assembly("Engine");
+}
+
+}  // namespace Engine

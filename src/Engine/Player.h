@@ -1,0 +1,148 @@
+#pragma once
+// The player: owns the scenes and their objects, the clock, the task scheduler, the thread pool and the
+// device services, and runs frames. One player runs at a time; Player::Current() is it.
+//
+// A frame: time -> input -> start hooks -> update hooks -> task continuations -> late update -> end of frame
+// -> deferred destruction -> frame pacing. An exception that escapes a hook is logged at exception severity
+// and the frame goes on.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "Engine/Application.h"
+#include "Engine/Input.h"
+#include "Engine/PlayerConfig.h"
+#include "Engine/Scene.h"
+#include "Engine/Scheduler.h"
+#include "Engine/ThreadPool.h"
+#include "Engine/Time.h"
+
+namespace Engine {
+
+class Object;
+class SceneObject;
+class Component;
+class ScriptComponent;
+class Transform;
+class PreferenceStore;
+class WebRequestService;
+
+class Player {
+public:
+    explicit Player(PlayerConfig config = {}, std::unique_ptr<Clock> clock = nullptr);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    static Player* Current();
+    static bool IsMainThread();
+
+    // Runs one frame. With a manual clock, `advanceSeconds` moves it first.
+    void RunFrame(double advanceSeconds = 0);
+    void RunFrames(int count, double secondsPerFrame = 1.0 / 60.0);
+    // Runs frames until Application::Quit or `maxFrames` (0 = no bound); gives the exit code.
+    int Run(int maxFrames = 0);
+    // Runs frames until `condition` holds; false when `maxFrames` ran out first.
+    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 100000, double secondsPerFrame = 1.0 / 60.0);
+
+    const PlayerConfig& Config() const { return m_Config; }
+    PlayerConfig& MutableConfig() { return m_Config; }
+    TimeState& GetTime() { return m_Time; }
+    const Clock& GetClock() const { return *m_Clock; }
+    ManualClock* GetManualClock() { return dynamic_cast<ManualClock*>(m_Clock.get()); }
+    InputState& GetInput() { return m_Input; }
+    Scheduler& GetScheduler() { return m_Scheduler; }
+    ThreadPool& GetThreadPool() { return *m_ThreadPool; }
+    // Any thread: runs `work` on the main thread in the next task phase.
+    void Post(std::function<void()> work) { m_Scheduler.Post(std::move(work)); }
+
+    // Services opened on first use.
+    PreferenceStore& Preferences();
+    WebRequestService& WebRequests();
+
+    // Application state the static views read.
+    int targetFrameRate = -1;
+    bool runInBackground = false;
+    int sleepTimeout = -2;
+    bool quitRequested = false;
+    int exitCode = 0;
+    std::vector<std::string> openedUrls;
+
+    // ---- Objects and scenes (used by SceneObject, Component and SceneManager) ----
+    std::shared_ptr<SceneObject> CreateSceneObject(std::string name, int sceneHandle = 0);
+    void RegisterComponent(Component& component);
+    void AwakeIfActive(ScriptComponent& script);
+    void OnActivationChanged(SceneObject& object, bool nowActive);
+    void OnEnabledChanged(ScriptComponent& script);
+    void DestroyObject(Object& object, bool immediate);
+    void MoveToDontDestroyOnLoad(SceneObject& root);
+    void ReparentRoot(SceneObject& object, bool isRoot);
+    SceneObject* FindSceneObject(const std::string& name);
+
+    Scene LoadScene(const std::string& nameOrPath, LoadSceneMode mode);
+    Scene LoadSceneFromJson(const std::string& name, const std::string& path, const nlohmann::json& doc,
+                            LoadSceneMode mode);
+    std::shared_ptr<AsyncOperation> UnloadScene(Scene scene);
+    std::optional<std::string> FindSceneFile(const std::string& nameOrPath) const;
+
+    struct SceneRecord {
+        int handle = 0;
+        std::string name;
+        std::string path;
+        bool loaded = false;
+        int buildIndex = -1;
+        std::vector<std::shared_ptr<SceneObject>> roots;  // root objects own their hierarchy's lifetime
+        std::vector<std::shared_ptr<SceneObject>> all;    // every object of the scene
+    };
+    SceneRecord* FindScene(int handle);
+    std::vector<SceneRecord*> LoadedScenes();
+    int ActiveSceneHandle() const { return m_ActiveScene; }
+    bool SetActiveScene(int handle);
+    Event<Scene, LoadSceneMode> sceneLoaded;
+    Event<Scene> sceneUnloaded;
+    Event<Scene, Scene> activeSceneChanged;
+
+    // Number of live script components (for tests and the demo).
+    size_t ScriptCount() const;
+
+private:
+    void CallHook(ScriptComponent& script, void (ScriptComponent::*hook)(), const char* name);
+    void DestroyHierarchy(SceneObject& object);
+    void DestroyComponent(Component& component);
+    void FlushDestroyQueue();
+    void CompactScripts();
+    void BroadcastQuit();
+    void ShutdownAll();
+    void ShutdownServices();
+    void DetachFromScene(SceneObject& object);
+
+    PlayerConfig m_Config;
+    std::unique_ptr<Clock> m_Clock;
+    TimeState m_Time;
+    InputState m_Input;
+    Scheduler m_Scheduler;
+    std::unique_ptr<ThreadPool> m_ThreadPool;
+    std::shared_ptr<PreferenceStore> m_Preferences;   // opened on first use (PlayerServices.cpp)
+    std::shared_ptr<WebRequestService> m_WebRequests;
+    std::thread::id m_MainThread;
+
+    std::vector<SceneRecord> m_Scenes;
+    int m_ActiveScene = 0;
+    int m_NextSceneHandle = 1;
+    int m_DontDestroyScene = 0;
+
+    std::vector<ScriptComponent*> m_Scripts;
+    std::vector<Object*> m_DestroyQueue;
+    std::vector<std::shared_ptr<Object>> m_Graveyard;
+    int m_AwakeSuspended = 0;
+    std::vector<ScriptComponent*> m_PendingAwake;
+    bool m_ShuttingDown = false;
+    Player* m_Previous = nullptr;
+};
+
+}  // namespace Engine

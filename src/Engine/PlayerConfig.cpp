@@ -1,0 +1,129 @@
+#include "Engine/PlayerConfig.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace Engine {
+namespace {
+
+const std::pair<RuntimePlatform, const char*> kPlatforms[] = {
+    {RuntimePlatform::Android, "Android"},         {RuntimePlatform::IPhonePlayer, "IPhonePlayer"},
+    {RuntimePlatform::WindowsPlayer, "WindowsPlayer"}, {RuntimePlatform::OSXPlayer, "OSXPlayer"},
+    {RuntimePlatform::LinuxPlayer, "LinuxPlayer"}, {RuntimePlatform::WebGLPlayer, "WebGLPlayer"},
+    {RuntimePlatform::WindowsEditor, "WindowsEditor"}, {RuntimePlatform::OSXEditor, "OSXEditor"},
+    {RuntimePlatform::LinuxEditor, "LinuxEditor"},
+};
+
+RuntimePlatform ParsePlatform(const std::string& name) {
+    for (auto& [p, n] : kPlatforms)
+        if (name == n) return p;
+    throw std::invalid_argument("unknown platform: " + name);
+}
+
+template <class T>
+void Take(const nlohmann::json& j, const char* key, T& out) {
+    if (auto it = j.find(key); it != j.end()) out = it->get<T>();
+}
+
+}  // namespace
+
+const char* ToString(RuntimePlatform platform) {
+    for (auto& [p, n] : kPlatforms)
+        if (p == platform) return n;
+    return "Unknown";
+}
+
+void PlayerConfig::Apply(const nlohmann::json& j) {
+    if (!j.is_object()) throw std::invalid_argument("player configuration must be a JSON object");
+    if (auto it = j.find("platform"); it != j.end()) platform = ParsePlatform(it->get<std::string>());
+    Take(j, "isEditor", isEditor);
+    Take(j, "isDebugBuild", isDebugBuild);
+    Take(j, "version", version);
+    Take(j, "identifier", identifier);
+    Take(j, "productName", productName);
+    Take(j, "companyName", companyName);
+    Take(j, "systemLanguage", systemLanguage);
+    Take(j, "dataPath", dataPath);
+    Take(j, "persistentDataPath", persistentDataPath);
+    Take(j, "streamingAssetsPath", streamingAssetsPath);
+    Take(j, "temporaryCachePath", temporaryCachePath);
+    Take(j, "sceneFolders", sceneFolders);
+    Take(j, "screenWidth", screenWidth);
+    Take(j, "screenHeight", screenHeight);
+    Take(j, "screenDpi", screenDpi);
+    if (auto it = j.find("safeArea"); it != j.end()) {
+        auto a = it->get<std::vector<float>>();
+        if (a.size() != 4) throw std::invalid_argument("safeArea takes [x, y, width, height]");
+        safeArea = {a[0], a[1], a[2], a[3]};
+    }
+    Take(j, "targetFrameRate", targetFrameRate);
+    Take(j, "manualClock", manualClock);
+    Take(j, "headless", headless);
+    if (auto it = j.find("device"); it != j.end()) {
+        auto& d = *it;
+        Take(d, "deviceModel", device.deviceModel);
+        Take(d, "deviceName", device.deviceName);
+        Take(d, "deviceUniqueIdentifier", device.deviceUniqueIdentifier);
+        Take(d, "operatingSystem", device.operatingSystem);
+        Take(d, "processorType", device.processorType);
+        Take(d, "processorCount", device.processorCount);
+        Take(d, "processorFrequency", device.processorFrequency);
+        Take(d, "systemMemorySize", device.systemMemorySize);
+        Take(d, "graphicsDeviceName", device.graphicsDeviceName);
+        Take(d, "graphicsDeviceVendor", device.graphicsDeviceVendor);
+        Take(d, "graphicsDeviceVersion", device.graphicsDeviceVersion);
+        Take(d, "graphicsMemorySize", device.graphicsMemorySize);
+        Take(d, "graphicsShaderLevel", device.graphicsShaderLevel);
+        Take(d, "maxTextureSize", device.maxTextureSize);
+    }
+}
+
+void PlayerConfig::LoadFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::invalid_argument("cannot read player configuration " + path);
+    Apply(nlohmann::json::parse(in));
+}
+
+void PlayerConfig::ApplyArguments(const std::vector<std::string>& args) {
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& arg : args) {
+        if (arg.rfind("--", 0) != 0 || arg.find('=') == std::string::npos)
+            throw std::invalid_argument("expected --key=value, got " + arg);
+        auto eq = arg.find('=');
+        std::string key = arg.substr(2, eq - 2), value = arg.substr(eq + 1);
+        if (key == "config") {
+            LoadFile(value);
+            continue;
+        }
+        // Values that parse as JSON (numbers, booleans, arrays) keep their kind; others are texts.
+        nlohmann::json v = nlohmann::json::parse(value, nullptr, false);
+        values[key] = v.is_discarded() || v.is_string() ? nlohmann::json(value) : v;
+    }
+    static const char* const known[] = {"platform", "isEditor", "isDebugBuild", "version", "identifier",
+                                        "productName", "companyName", "systemLanguage", "dataPath",
+                                        "persistentDataPath", "streamingAssetsPath", "temporaryCachePath",
+                                        "sceneFolders", "screenWidth", "screenHeight", "screenDpi", "safeArea",
+                                        "targetFrameRate", "manualClock", "headless"};
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        bool ok = false;
+        for (const char* k : known) ok = ok || it.key() == k;
+        if (!ok) throw std::invalid_argument("unknown player setting: " + it.key());
+    }
+    Apply(values);
+}
+
+void PlayerConfig::ResolvePaths() {
+    namespace fs = std::filesystem;
+    fs::path base = fs::current_path() / "player";
+    if (dataPath.empty()) dataPath = (base / "data").string();
+    if (persistentDataPath.empty()) persistentDataPath = (base / "persistent").string();
+    if (streamingAssetsPath.empty()) streamingAssetsPath = (fs::path(dataPath) / "StreamingAssets").string();
+    if (temporaryCachePath.empty()) temporaryCachePath = (base / "cache").string();
+    for (auto* p : {&dataPath, &persistentDataPath, &temporaryCachePath}) fs::create_directories(*p);
+    if (safeArea.width <= 0 || safeArea.height <= 0)
+        safeArea = {0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};
+}
+
+}  // namespace Engine
