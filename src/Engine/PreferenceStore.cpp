@@ -63,6 +63,9 @@ void PreferenceStore::Open() {
         std::string reason = m_Db ? sqlite3_errmsg(m_Db) : sqlite3_errstr(rc);
         throw std::runtime_error("PreferenceStore: cannot open '" + m_Path.string() + "': " + reason);
     }
+    if (sqlite3_db_readonly(m_Db, "main") == 1) {
+        throw std::runtime_error("PreferenceStore: cannot open '" + m_Path.string() + "' for writing");
+    }
     sqlite3_extended_result_codes(m_Db, 1);
     sqlite3_busy_timeout(m_Db, kBusyTimeoutMs);
 

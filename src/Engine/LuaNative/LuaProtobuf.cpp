@@ -12,6 +12,8 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -637,7 +639,9 @@ void EncodeScalar(lua_State* L, Buffer* b, const Message* message, const Field& 
             if (lua_type(L, index) != LUA_TNUMBER) BadValue(L, message, field, "number expected");
             double d = static_cast<double>(lua_tonumber(L, index));
             if (field.type == kFloat) {
-                float f = static_cast<float>(d);
+                // Beyond the float range the value becomes an infinity (the conversion itself is undefined).
+                float f = std::isfinite(d) && std::fabs(d) > FLT_MAX ? (d > 0 ? HUGE_VALF : -HUGE_VALF)
+                                                                     : static_cast<float>(d);
                 std::uint32_t bits;
                 std::memcpy(&bits, &f, sizeof bits);
                 PutFixed(L, b, bits, 4);
