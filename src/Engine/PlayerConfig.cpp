@@ -58,6 +58,7 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
         if (a.size() != 4) throw std::invalid_argument("safeArea takes [x, y, width, height]");
         safeArea = {a[0], a[1], a[2], a[3]};
     }
+    Take(j, "extraCaFile", extraCaFile);
     Take(j, "targetFrameRate", targetFrameRate);
     Take(j, "manualClock", manualClock);
     Take(j, "headless", headless);
@@ -105,7 +106,7 @@ void PlayerConfig::ApplyArguments(const std::vector<std::string>& args) {
                                         "productName", "companyName", "systemLanguage", "dataPath",
                                         "persistentDataPath", "streamingAssetsPath", "temporaryCachePath",
                                         "sceneFolders", "screenWidth", "screenHeight", "screenDpi", "safeArea",
-                                        "targetFrameRate", "manualClock", "headless"};
+                                        "targetFrameRate", "manualClock", "headless", "extraCaFile"};
     for (auto it = values.begin(); it != values.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;

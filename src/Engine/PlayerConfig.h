@@ -66,6 +66,9 @@ struct PlayerConfig {
     Rect safeArea{0, 0, 0, 0};  // width 0: the whole screen
     DeviceInfo device;
 
+    // A PEM file of CA certificates that web requests trust in addition to the system's (tests).
+    std::string extraCaFile;
+
     int targetFrameRate = -1;
     bool manualClock = false;  // tests drive time by hand
     bool headless = true;

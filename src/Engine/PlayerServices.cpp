@@ -1,10 +1,23 @@
 // Services the player opens on first use and closes before its objects are freed.
 #include "Engine/Player.h"
+#include "Engine/PreferenceStore.h"
+#include "Engine/WebRequestService.h"
 
 namespace Engine {
 
+WebRequestService& Player::WebRequests() {
+    if (!m_WebRequests) {
+        WebRequestSettings settings;
+        if (!m_Config.extraCaFile.empty()) settings.extraCaFile = m_Config.extraCaFile;
+        m_WebRequests = std::make_shared<WebRequestService>(
+            [this](std::function<void()> work) { m_Scheduler.Post(std::move(work)); }, settings);
+    }
+    return *m_WebRequests;
+}
+
 void Player::ShutdownServices() {
-    m_WebRequests.reset();
+    // Requests still in flight complete as aborted; their completions run in the scheduler's shutdown.
+    if (m_WebRequests) m_WebRequests->Shutdown();
     m_Preferences.reset();
 }
 

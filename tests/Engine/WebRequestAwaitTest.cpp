@@ -1,0 +1,56 @@
+// Web requests awaited from tasks on the player's loop.
+#include <gtest/gtest.h>
+
+#include "Engine/Player.h"
+#include "Engine/WebRequestAwait.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+using namespace Engine;
+
+TEST(WebRequestAwait, CompletesOnTheMainThreadInsideTheLoop) {
+    ZKTest::TempDir dir;
+    ZKTest::LoopbackServer server;
+    server.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
+    PlayerConfig config;
+    config.manualClock = true;
+    config.persistentDataPath = dir.Str();
+    Player player(config);
+    std::string body;
+    bool onMain = false;
+    auto fetch = [&]() -> Task<> {
+        auto request = co_await SendWebRequest(WebRequest::Get(server.Url("/hello")));
+        onMain = Player::IsMainThread();
+        body = request->Text();
+    };
+    auto task = fetch();
+    ASSERT_TRUE(player.RunUntil([&] { return task.IsCompleted(); }, 100000, 0.001));
+    task.GetResult();
+    EXPECT_EQ(body, "hi");
+    EXPECT_TRUE(onMain);
+}
+
+TEST(WebRequestAwait, ShutdownWithARequestInFlightUnwindsTheTask) {
+    ZKTest::TempDir dir;
+    ZKTest::LoopbackServer server;
+    server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        server.Stall(std::chrono::seconds(5));
+        res.set_content("late", "text/plain");
+    });
+    std::optional<WebRequestResult> outcome;
+    {
+        PlayerConfig config;
+        config.manualClock = true;
+        config.persistentDataPath = dir.Str();
+        Player player(config);
+        auto fetch = [&]() -> Task<> {
+            auto request = co_await SendWebRequest(WebRequest::Get(server.Url("/slow")));
+            outcome = request->Result();
+        };
+        fetch().Forget();
+        player.RunFrames(3);
+    }
+    server.Release();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, WebRequestResult::ConnectionError);
+}
