@@ -276,6 +276,11 @@ void PostPump(Player* owner, const std::shared_ptr<JavaVm>& vm) {
 }  // namespace
 
 void JavaVm::Enqueue(PendingJavaMessage message, const std::shared_ptr<JavaVm>& self) {
+    if (!owner) {
+        Debug::LogError("SendMessageToSceneObject: this Java runtime belongs to no player; the text for '" +
+                        message.method + "' of '" + message.object + "' is dropped.");
+        return;
+    }
     if (Player::IsMainThread()) message.dueFrame = owner->GetTime().frameCount + 1 + std::max(0, message.extraFrames);
     bool post = false;
     {

@@ -144,7 +144,7 @@ public:
     bool UnregisterClass(std::string_view name);
     std::shared_ptr<const JavaHostClass> FindClass(std::string_view name) const;
 
-    // The simulated host classes' state and settings (main thread).
+    // The simulated host classes' state and settings (main thread; valid until the next Reset).
     JavaHost& Host();
 
     // Call log (any thread).

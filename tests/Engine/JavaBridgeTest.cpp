@@ -4,9 +4,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Engine/Component.h"
 #include "Engine/JavaBridge.h"
@@ -80,7 +79,8 @@ TEST_F(JavaFixture, CallsMembersOfHostClassesAndRecordsEveryCall) {
     EXPECT_EQ(Java().Host().SavedScreenTopPadding(), 42);
 
     // Objects answered by calls and fields, chained.
-    JavaObject locale = activity.Call<JavaObject>("getResources").Call<JavaObject>("getConfiguration").Get<JavaObject>("locale");
+    JavaObject locale =
+        activity.Call<JavaObject>("getResources").Call<JavaObject>("getConfiguration").Get<JavaObject>("locale");
     EXPECT_EQ(locale.Call<std::string>("getCountry"), "US");
     activity.Call<JavaObject>("getSystemService", "vibrator").Call("vibrate", int64_t{250});
     EXPECT_EQ(Java().Host().Vibrations(), std::vector<int64_t>{250});
@@ -118,17 +118,20 @@ TEST_F(JavaFixture, MissingMembersAndWrongArgumentKindsFailLikeJava) {
          "java.lang.NoSuchMethodError: no non-static method with name='noSuch' signature='(I)V'" + inActivity},
         {"too few arguments", [&] { activity.Call("requestLogin", "en", "tourist"); },
          "java.lang.NoSuchMethodError: no non-static method with name='requestLogin' "
-         "signature='(Ljava/lang/String;Ljava/lang/String;)V'" + inActivity},
+         "signature='(Ljava/lang/String;Ljava/lang/String;)V'" +
+             inActivity},
         {"long for int", [&] { activity.Call("requestLogin", "en", "tourist", int64_t{3}); },
          "java.lang.NoSuchMethodError: no non-static method with name='requestLogin' "
-         "signature='(Ljava/lang/String;Ljava/lang/String;J)V'" + inActivity},
+         "signature='(Ljava/lang/String;Ljava/lang/String;J)V'" +
+             inActivity},
         {"int for boolean", [&] { activity.Call("requestDebug", 1); },
          "java.lang.NoSuchMethodError: no non-static method with name='requestDebug' signature='(I)V'" + inActivity},
         {"wrong result kind", [&] { (void)activity.Call<int>("getDeviceID"); },
          "java.lang.NoSuchMethodError: no non-static method with name='getDeviceID' signature='()I'" + inActivity},
         {"static method on an object", [&] { activity.Call("isAssetExists", "x"); },
          "java.lang.NoSuchMethodError: no non-static method with name='isAssetExists' "
-         "signature='(Ljava/lang/String;)V'" + inActivity},
+         "signature='(Ljava/lang/String;)V'" +
+             inActivity},
         {"instance method as static", [&] { JavaClass(kJavaActivityClass).CallStatic("showToast", "x"); },
          "java.lang.NoSuchMethodError: no static method with name='showToast' signature='(Ljava/lang/String;)V' in "
          "class Lcom/zk/engine/EngineActivity;"},
@@ -263,9 +266,9 @@ TEST_F(JavaFixture, AssetHelperRefusesNamesThatLeaveThePackage) {
     JavaClass helper("com.zk.engine.AssetHelper");
     const std::string absolute = (dir / "outside.txt").string();
     // ".." is refused even where it would come back inside, as the package's own asset names never use it.
-    for (const std::string name : {"../outside.txt", "/etc/passwd", "config/../../outside.txt", "..\\outside.txt",
-                                   absolute.c_str(), "link/outside.txt", "", "..", "C:/x",
-                                   "config/../config/stage.txt"}) {
+    for (const std::string name :
+         {"../outside.txt", "/etc/passwd", "config/../../outside.txt", "..\\outside.txt", absolute.c_str(),
+          "link/outside.txt", "", "..", "C:/x", "config/../config/stage.txt"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(helper.CallStatic<bool>("isAssetExists", name));
         EXPECT_EQ(helper.CallStatic<std::optional<std::string>>("getAssetString", name), std::nullopt);
