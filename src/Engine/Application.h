@@ -63,6 +63,7 @@ public:
     static int SystemMemorySize() { return Device().systemMemorySize; }
     static const std::string& GraphicsDeviceName() { return Device().graphicsDeviceName; }
     static const std::string& GraphicsDeviceVendor() { return Device().graphicsDeviceVendor; }
+    static int GraphicsDeviceVendorID() { return Device().graphicsDeviceVendorID; }
     static const std::string& GraphicsDeviceVersion() { return Device().graphicsDeviceVersion; }
     static int GraphicsMemorySize() { return Device().graphicsMemorySize; }
     static int GraphicsShaderLevel() { return Device().graphicsShaderLevel; }

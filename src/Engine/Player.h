@@ -31,6 +31,7 @@ class ScriptComponent;
 class Transform;
 class PreferenceStore;
 class WebRequestService;
+class JavaRuntime;
 
 class Player {
 public:
@@ -64,6 +65,8 @@ public:
     // Services opened on first use.
     PreferenceStore& Preferences();
     WebRequestService& WebRequests();
+    // The Java side: simulated host classes, call log, deliveries to scene objects (JavaRuntime.cpp).
+    JavaRuntime& Java();
 
     // Application state the static views read.
     int targetFrameRate = -1;
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<ThreadPool> m_ThreadPool;
     std::shared_ptr<PreferenceStore> m_Preferences;   // opened on first use (PlayerServices.cpp)
     std::shared_ptr<WebRequestService> m_WebRequests;
+    std::shared_ptr<JavaRuntime> m_Java;
     std::thread::id m_MainThread;
 
     std::vector<SceneRecord> m_Scenes;

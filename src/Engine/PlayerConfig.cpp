@@ -74,6 +74,7 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
         Take(d, "systemMemorySize", device.systemMemorySize);
         Take(d, "graphicsDeviceName", device.graphicsDeviceName);
         Take(d, "graphicsDeviceVendor", device.graphicsDeviceVendor);
+        Take(d, "graphicsDeviceVendorID", device.graphicsDeviceVendorID);
         Take(d, "graphicsDeviceVersion", device.graphicsDeviceVersion);
         Take(d, "graphicsMemorySize", device.graphicsMemorySize);
         Take(d, "graphicsShaderLevel", device.graphicsShaderLevel);

@@ -36,6 +36,7 @@ struct DeviceInfo {
     int systemMemorySize = 8192;    // MiB
     std::string graphicsDeviceName = "Simulated GPU";
     std::string graphicsDeviceVendor = "Simulated";
+    int graphicsDeviceVendorID = 0;  // the graphics vendor's PCI id
     std::string graphicsDeviceVersion = "OpenGL ES 3.2";
     int graphicsMemorySize = 2048;  // MiB
     int graphicsShaderLevel = 50;

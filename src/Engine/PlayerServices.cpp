@@ -1,6 +1,7 @@
 // Services the player opens on first use and closes before its objects are freed.
 #include "Engine/Player.h"
 #include "Engine/PreferenceStore.h"
+#include "Engine/JavaRuntime.h"
 #include "Engine/WebRequestService.h"
 
 namespace Engine {
@@ -16,6 +17,7 @@ WebRequestService& Player::WebRequests() {
 }
 
 void Player::ShutdownServices() {
+    detail::CloseJavaRuntime(m_Java);
     // Requests still in flight complete as aborted; their completions run in the scheduler's shutdown.
     if (m_WebRequests) m_WebRequests->Shutdown();
     m_Preferences.reset();
