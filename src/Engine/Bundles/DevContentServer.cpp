@@ -133,6 +133,7 @@ struct DevContentServer::Impl {
     std::mt19937_64 random{1};
     std::map<std::string, uint64_t> requestCounts;
     uint64_t totalRequests = 0;
+    uint64_t rangeRequests = 0;
     std::set<std::pair<std::string, int>> connections;
 
     // Waits `ms` milliseconds, or less when the server stops.
@@ -152,6 +153,7 @@ struct DevContentServer::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         ++requestCounts[fileName];
         ++totalRequests;
+        if (req.has_header("Range")) ++rangeRequests;
         connections.emplace(req.remote_addr, req.remote_port);
         Plan plan;
         for (size_t i = 0; i < faults.size(); ++i) {
@@ -337,4 +339,11 @@ uint64_t DevContentServer::ConnectionCount() const {
     return m_Impl->connections.size();
 }
 
+}  // namespace Engine::Bundles
+
+namespace Engine::Bundles {
+uint64_t DevContentServer::RangeRequestCount() const {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->rangeRequests;
+}
 }  // namespace Engine::Bundles

@@ -57,6 +57,8 @@ public:
     uint64_t RequestCount(const std::string& fileName) const;
     uint64_t TotalRequests() const;
     uint64_t ConnectionCount() const;
+    // Requests that asked for a byte range.
+    uint64_t RangeRequestCount() const;
 
 private:
     struct Impl;

@@ -528,6 +528,7 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
         if (f.size >= 0 && length >= 0 && t->received + length != f.size) {
             t->error = "the server announces " + std::to_string(t->received + length) + " bytes, the manifest gives " +
                        std::to_string(f.size);
+            t->discard = true;
             return 0;
         }
     }
@@ -578,7 +579,7 @@ void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
     ::close(t.fd);
     t.fd = -1;
     const bool ok = error.empty();
-    if (!ok && (t.discard || t.uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0))
+    if (!ok && (t.discard || t.uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t.received == 0))
         ::unlink(t.tempPath.c_str());
 
     curl_multi_remove_handle(multi, t.easy);

@@ -1,5 +1,6 @@
 #include "BundleTestSupport.h"
 
+#include <algorithm>
 #include <random>
 
 #include "Engine/Bundles/BundleFileIO.h"
@@ -27,7 +28,12 @@ bool MainQueue::RunUntil(const std::function<bool()>& done, std::chrono::millise
         std::function<void()> fn;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
-            if (!m_Cv.wait_until(lock, end, [&] { return !m_Queue.empty(); })) return done();
+            // Short waits, so that conditions on files (not only on queued work) are seen too.
+            const auto until = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+            if (!m_Cv.wait_until(lock, until, [&] { return !m_Queue.empty(); })) {
+                if (std::chrono::steady_clock::now() >= end) return done();
+                continue;
+            }
             fn = std::move(m_Queue.front());
             m_Queue.pop_front();
         }
@@ -43,6 +49,15 @@ std::string RandomBytes(size_t size, unsigned seed) {
     return out;
 }
 
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file()) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 PackedTree::PackedTree() {
     keys = ManifestSignature::GenerateKeyPair();
     assets = dir / "assets";
@@ -52,7 +67,7 @@ PackedTree::PackedTree() {
     Pack(version);
 }
 
-void PackedTree::Pack(const std::string& v, size_t levelSize) {
+void PackedTree::Pack(const std::string& v, size_t levelSize, bool writeApp) {
     version = v;
     dir.Write("assets/Assets/Common/shared.txt", "shared text " + v);
     dir.Write("assets/Assets/UI/Login.prefab", RandomBytes(20000, 1));
@@ -76,7 +91,7 @@ void PackedTree::Pack(const std::string& v, size_t levelSize) {
          "bundles": [{"name": "intro", "assets": ["Video/intro.mp4"], "tags": ["builtin"]}]}
       ]})";
     BundlePacker::Pack(BundlePacker::Description::FromJson(description),
-                       BundlePacker::Options{assets, cdn, app, keys.privateKeyPem});
+                       BundlePacker::Options{assets, cdn, writeApp ? app : std::filesystem::path(), keys.privateKeyPem});
 }
 
 std::filesystem::path PackedTree::NetworkFolder(const std::string& package) const {

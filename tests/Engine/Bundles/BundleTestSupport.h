@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/Downloader.h"
@@ -41,12 +42,15 @@ struct PackedTree {
 
     PackedTree();
     // Packs (again) with this version; `levelSize` sizes the level bundles' main asset.
-    void Pack(const std::string& version, size_t levelSize = 300 * 1024);
+    void Pack(const std::string& version, size_t levelSize = 300 * 1024, bool writeApp = true);
     std::filesystem::path NetworkFolder(const std::string& package = "main") const;
     Engine::Bundles::PackageManifest Manifest(const std::string& package = "main") const;
     std::string Url(int port, const std::string& package = "main") const;
 };
 
 std::string RandomBytes(size_t size, unsigned seed);
+
+// Names of the regular files in a folder (none when it does not exist), sorted.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder);
 
 }  // namespace BundleTest
