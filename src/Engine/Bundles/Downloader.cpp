@@ -347,7 +347,9 @@ void Downloader::Core::Run() {
         curl_multi_remove_handle(m, t->easy);
         curl_easy_cleanup(t->easy);
         if (t->fd >= 0) ::close(t->fd);
-        if (t->uniqueTemp) ::unlink(t->tempPath.c_str());
+        const DownloadFile& f = files[t->index];
+        if (t->uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t->received == 0)
+            ::unlink(t->tempPath.c_str());
     }
     active.clear();
     for (CURL* e : idleHandles) curl_easy_cleanup(e);
