@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -49,7 +50,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-enum class FileState { Pending, AwaitingAddress, Transferring, WaitingRetry, Done };
+enum class FileState { Pending, AwaitingAddress, Transferring, Verifying, WaitingRetry, Done };
 
 }  // namespace
 
@@ -84,6 +85,32 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     bool cancelRequested = false;
     CURLM* multi = nullptr;  // valid while the worker runs; wakeups go through it
     std::thread worker;
+    struct Verified {
+        size_t index;
+        std::string error;
+    };
+    std::vector<Verified> verified;
+
+    // Files are hashed on verifier threads while they arrive (reading back what the network thread has
+    // written), then checked, synced and renamed there, so that hashing never holds up the transfers.
+    struct HashJob {
+        size_t index = 0;
+        int fd = -1;  // a duplicate of the transfer's descriptor, closed by the verifier
+        std::filesystem::path tempPath;
+        std::atomic<int64_t> written{0};        // bytes in the file, stored after each write
+        std::atomic<uint32_t> generation{0};    // bumped when the file starts over
+        // Under verifyMutex:
+        bool busy = false, finished = false, abandoned = false;
+        // Owned by the verifier that holds `busy`:
+        HashStream hash;
+        int64_t hashed = 0;
+        uint32_t seenGeneration = 0;
+    };
+    std::mutex verifyMutex;
+    std::condition_variable verifyCv;
+    std::vector<std::shared_ptr<HashJob>> hashJobs;
+    bool verifyStop = false;
+    std::vector<std::thread> verifiers;
 
     // Worker only.
     struct Transfer {
@@ -92,7 +119,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
         int fd = -1;
         std::filesystem::path tempPath;
         bool uniqueTemp = false;  // a fallback name because another downloader holds the usual one
-        HashStream hash;
+        std::shared_ptr<HashJob> job;
         int64_t received = 0;     // bytes in the temporary file, resumed ones included
         int64_t resumeFrom = 0;
         bool bodyStarted = false;
@@ -107,6 +134,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     std::vector<int> failures;     // earlier failed tries, carried-over ones included (for addresses)
     std::vector<int64_t> failedHere;  // failed tries made by this downloader (for the limit)
     std::vector<Clock::time_point> retryAt;
+    std::vector<size_t> waitingRetry;
     std::vector<std::unique_ptr<Transfer>> active;
     std::vector<CURL*> idleHandles;
     int inFlight = 0;
@@ -134,6 +162,9 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     void StartTransfer(size_t index, const std::string& url);
     void FinishTransfer(Transfer& t, CURLcode rc);
     void FailTry(size_t index, const std::string& error);
+    void VerifyLoop();
+    // Hashes what has arrived; when the transfer is over, checks, syncs and renames. False when the job is gone.
+    bool Advance(HashJob& job);
     void PostProgress(bool force);
     void Complete(bool succeeded, const std::string& error);
     int64_t CurrentBytes() const {
@@ -263,14 +294,19 @@ void Downloader::Core::Run() {
     retryAt.assign(files.size(), Clock::time_point{});
     std::error_code ec;
     std::filesystem::create_directories(options.tempFolder, ec);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
+    for (unsigned i = 0; i < verifierCount; ++i) verifiers.emplace_back([this] { VerifyLoop(); });
     PostProgress(true);
 
     for (;;) {
         std::vector<Reply> got;
+        std::vector<Verified> checked;
         bool cancel = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             got.swap(replies);
+            checked.swap(verified);
             cancel = cancelRequested;
         }
         if (cancel) {
@@ -278,17 +314,35 @@ void Downloader::Core::Run() {
             break;
         }
         for (auto& r : got) {
-            if (!r.error.empty()) FailTry(r.index, "no address: " + r.error);
-            else StartTransfer(r.index, r.url);
+            if (!r.error.empty()) {
+                --inFlight;
+                FailTry(r.index, "no address: " + r.error);
+            } else {
+                StartTransfer(r.index, r.url);
+            }
+        }
+        for (auto& v : checked) {
+            if (!v.error.empty()) {
+                FailTry(v.index, v.error);
+                continue;
+            }
+            state[v.index] = FileState::Done;
+            ++doneCount;
+            doneBytes += std::max<int64_t>(files[v.index].size, 0);
+            PostProgress(true);
         }
         const auto now = Clock::now();
         // Files whose retry pause is over go back to the front of the queue.
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (state[i] == FileState::WaitingRetry && retryAt[i] <= now) {
-                state[i] = FileState::Pending;
-                std::lock_guard<std::mutex> lock(mutex);
-                pending.push_front(i);
+        for (size_t k = 0; k < waitingRetry.size();) {
+            const size_t i = waitingRetry[k];
+            if (retryAt[i] > now) {
+                ++k;
+                continue;
             }
+            waitingRetry.erase(waitingRetry.begin() + static_cast<std::ptrdiff_t>(k));
+            state[i] = FileState::Pending;
+            std::lock_guard<std::mutex> lock(mutex);
+            pending.push_front(i);
         }
         while (failure.empty() && inFlight < options.maxConcurrency) {
             std::optional<size_t> next;
@@ -334,16 +388,19 @@ void Downloader::Core::Run() {
 
         int waitMs = 100;
         const auto later = Clock::now();
-        for (size_t i = 0; i < files.size(); ++i)
-            if (state[i] == FileState::WaitingRetry) {
-                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt[i] - later).count();
-                waitMs = static_cast<int>(std::clamp<int64_t>(ms, 0, waitMs));
-            }
+        for (const size_t i : waitingRetry) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt[i] - later).count();
+            waitMs = static_cast<int>(std::clamp<int64_t>(ms, 0, waitMs));
+        }
         curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
     }
 
     // Abort what is still running; partial files stay for a later resume.
     for (auto& t : active) {
+        if (t->job) {
+            std::lock_guard<std::mutex> lock(verifyMutex);
+            t->job->abandoned = true;
+        }
         curl_multi_remove_handle(m, t->easy);
         curl_easy_cleanup(t->easy);
         if (t->fd >= 0) ::close(t->fd);
@@ -352,6 +409,15 @@ void Downloader::Core::Run() {
             ::unlink(t->tempPath.c_str());
     }
     active.clear();
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        verifyStop = true;
+    }
+    verifyCv.notify_all();
+    for (auto& v : verifiers) v.join();
+    verifiers.clear();
+    for (auto& job : hashJobs) ::close(job->fd);  // unchecked files stay temporary; a later download redoes them
+    hashJobs.clear();
     for (CURL* e : idleHandles) curl_easy_cleanup(e);
     idleHandles.clear();
     {
@@ -401,6 +467,7 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
         if (t->fd >= 0) ::flock(t->fd, LOCK_EX | LOCK_NB);
     }
     if (t->fd < 0) {
+        --inFlight;
         FailTry(index, "cannot create " + t->tempPath.string() + ": " + std::strerror(errno));
         return;
     }
@@ -409,30 +476,34 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
     const int64_t existing = st.st_size;
     const bool canResume = options.resume && !t->uniqueTemp && f.size > 0 && !f.sha256.empty() && existing > 0 &&
                            existing < f.size;
-    if (canResume) {
-        // Hash what is already there, then ask for the rest.
-        std::vector<char> buffer(1 << 20);
-        int64_t done = 0;
-        while (done < existing) {
-            const ssize_t n = ::pread(t->fd, buffer.data(),
-                                      static_cast<size_t>(std::min<int64_t>(existing - done, buffer.size())), done);
-            if (n <= 0) break;
-            t->hash.Update(buffer.data(), static_cast<size_t>(n));
-            done += n;
-        }
-        if (done == existing) {
-            t->resumeFrom = existing;
-            t->received = existing;
-            ::lseek(t->fd, existing, SEEK_SET);
-        } else {
-            t->hash.Reset();
-        }
+    if (canResume) {  // ask for the rest; the whole file is hashed once it is complete
+        t->resumeFrom = existing;
+        t->received = existing;
+        ::lseek(t->fd, existing, SEEK_SET);
     }
     if (t->resumeFrom == 0 && (existing > 0) && ::ftruncate(t->fd, 0) != 0) {
-        FailTry(index, std::string("cannot truncate the temporary file: ") + std::strerror(errno));
         ::close(t->fd);
+        --inFlight;
+        FailTry(index, std::string("cannot truncate the temporary file: ") + std::strerror(errno));
         return;
     }
+
+    t->job = std::make_shared<HashJob>();
+    t->job->index = index;
+    t->job->fd = ::dup(t->fd);
+    t->job->tempPath = t->tempPath;
+    t->job->written.store(t->received, std::memory_order_release);
+    if (t->job->fd < 0) {
+        ::close(t->fd);
+        --inFlight;
+        FailTry(index, std::string("cannot duplicate a descriptor: ") + std::strerror(errno));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        hashJobs.push_back(t->job);
+    }
+    verifyCv.notify_one();
 
     CURL* e = nullptr;
     if (!idleHandles.empty()) {
@@ -512,7 +583,8 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
             if (t->resumeFrom > 0) {  // the server sent the whole file instead of the rest
                 t->resumeFrom = 0;
                 t->received = 0;
-                t->hash.Reset();
+                t->job->generation.fetch_add(1, std::memory_order_acq_rel);
+                t->job->written.store(0, std::memory_order_release);
                 if (::ftruncate(t->fd, 0) != 0 || ::lseek(t->fd, 0, SEEK_SET) != 0) {
                     t->error = "cannot truncate the temporary file";
                     return 0;
@@ -545,8 +617,8 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
         t->error = std::string("cannot write the temporary file: ") + std::strerror(errno);
         return 0;
     }
-    t->hash.Update(data, n);
     t->received += static_cast<int64_t>(n);
+    t->job->written.store(t->received, std::memory_order_release);
     return n;
 }
 
@@ -565,45 +637,118 @@ void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
             error = "an empty partial answer";
         } else if (f.size >= 0 && t.received != f.size) {
             error = "the body ended after " + std::to_string(t.received) + " of " + std::to_string(f.size) + " bytes";
-        } else if (!f.sha256.empty() && t.hash.Sha256Hex() != f.sha256) {
-            error = "SHA-256 mismatch: the file is not the one the manifest gives";
-            t.discard = true;
         }
     }
-    if (error.empty() && options.syncBeforeRename && ::fsync(t.fd) != 0)
+    const size_t index = t.index;
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        if (error.empty()) t.job->finished = true;
+        else t.job->abandoned = true;
+    }
+    verifyCv.notify_all();
+    ::close(t.fd);
+    if (error.empty()) {
+        state[index] = FileState::Verifying;
+    } else if (t.discard || t.uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t.received == 0) {
+        ::unlink(t.tempPath.c_str());
+    }
+    t.fd = -1;
+    curl_multi_remove_handle(multi, t.easy);
+    idleHandles.push_back(t.easy);
+    auto it = std::find_if(active.begin(), active.end(), [&](const auto& p) { return p.get() == &t; });
+    active.erase(it);  // destroys t
+    --inFlight;        // the network slot is free; verification goes on beside
+    if (!error.empty()) FailTry(index, error);
+}
+
+void Downloader::Core::VerifyLoop() {
+    std::unique_lock<std::mutex> lock(verifyMutex);
+    while (!verifyStop) {
+        std::shared_ptr<HashJob> job;
+        for (const auto& j : hashJobs) {
+            if (j->busy) continue;
+            const int64_t backlog = j->written.load(std::memory_order_acquire) - j->hashed;
+            if (j->finished || j->abandoned || backlog >= (1 << 20) ||
+                j->generation.load(std::memory_order_acquire) != j->seenGeneration) {
+                job = j;
+                break;
+            }
+        }
+        if (!job) {
+            verifyCv.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
+        }
+        job->busy = true;
+        lock.unlock();
+        const bool keep = Advance(*job);
+        lock.lock();
+        job->busy = false;
+        if (!keep) hashJobs.erase(std::find(hashJobs.begin(), hashJobs.end(), job));
+    }
+}
+
+bool Downloader::Core::Advance(HashJob& job) {
+    bool finished = false, abandoned = false;
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        finished = job.finished;
+        abandoned = job.abandoned;
+    }
+    if (abandoned) {
+        ::close(job.fd);
+        return false;
+    }
+    std::string error;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const uint32_t generation = job.generation.load(std::memory_order_acquire);
+        if (generation != job.seenGeneration) {
+            job.seenGeneration = generation;
+            job.hash.Reset();
+            job.hashed = 0;
+        }
+        const int64_t written = job.written.load(std::memory_order_acquire);
+        if (job.hashed >= written) break;
+        const size_t want = static_cast<size_t>(std::min<int64_t>(written - job.hashed, buffer.size()));
+        const ssize_t n = ::pread(job.fd, buffer.data(), want, job.hashed);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = std::string("cannot read the temporary file back: ") + (n < 0 ? std::strerror(errno) : "it is shorter");
+            break;
+        }
+        if (job.generation.load(std::memory_order_acquire) != generation) continue;  // started over meanwhile
+        job.hash.Update(buffer.data(), static_cast<size_t>(n));
+        job.hashed += n;
+        if (!finished && job.hashed >= written) break;
+    }
+    if (!finished && error.empty()) return true;  // more to come
+
+    const DownloadFile& f = files[job.index];
+    bool discard = false;
+    if (error.empty() && f.size >= 0 && job.hash.Size() != static_cast<uint64_t>(f.size)) {
+        error = "the temporary file has " + std::to_string(job.hash.Size()) + " bytes, not " + std::to_string(f.size);
+        discard = true;
+    } else if (error.empty() && !f.sha256.empty() && job.hash.Sha256Hex() != f.sha256) {
+        error = "SHA-256 mismatch: the file is not the one the manifest gives";
+        discard = true;
+    }
+    if (error.empty() && options.syncBeforeRename && ::fsync(job.fd) != 0)
         error = std::string("cannot write the file: ") + std::strerror(errno);
     if (error.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(f.destination.parent_path(), ec);
-        if (::rename(t.tempPath.c_str(), f.destination.c_str()) != 0)
+        if (::rename(job.tempPath.c_str(), f.destination.c_str()) != 0)
             error = "cannot move the file into place: " + std::string(std::strerror(errno));
     }
-    ::close(t.fd);
-    t.fd = -1;
-    const bool ok = error.empty();
-    if (!ok && (t.discard || t.uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t.received == 0))
-        ::unlink(t.tempPath.c_str());
-
-    curl_multi_remove_handle(multi, t.easy);
-    idleHandles.push_back(t.easy);
-    const size_t index = t.index;
-    const int64_t bytes = std::max<int64_t>(f.size, 0);
-    auto it = std::find_if(active.begin(), active.end(), [&](const auto& p) { return p.get() == &t; });
-    active.erase(it);  // destroys t
-    --inFlight;
-    if (ok) {
-        state[index] = FileState::Done;
-        ++doneCount;
-        doneBytes += bytes;
-        PostProgress(true);
-    } else {
-        ++inFlight;  // FailTry counts it out
-        FailTry(index, error);
-    }
+    ::close(job.fd);
+    if (discard || (!error.empty() && !options.resume)) ::unlink(job.tempPath.c_str());
+    std::lock_guard<std::mutex> lock(mutex);
+    verified.push_back(Verified{job.index, error});
+    if (multi) curl_multi_wakeup(multi);
+    return false;
 }
 
 void Downloader::Core::FailTry(size_t index, const std::string& error) {
-    --inFlight;
     ++failures[index];
     ++failedHere[index];
     const std::string name = files[index].fileName;
@@ -620,6 +765,7 @@ void Downloader::Core::FailTry(size_t index, const std::string& error) {
     }
     state[index] = FileState::WaitingRetry;
     retryAt[index] = Clock::now() + options.retryDelay;
+    waitingRetry.push_back(index);
 }
 
 void Downloader::Core::PostProgress(bool force) {

@@ -31,7 +31,7 @@ struct DownloaderOptions {
     std::chrono::milliseconds retryDelay{1000};      // pause before the next try of a failed file
     std::filesystem::path tempFolder;     // where partial files live; on the destinations' file system
     bool resume = true;                   // continue a partial file of a known size and hash with a Range
-    bool syncBeforeRename = true;         // fsync a finished file before it gets its final name
+    bool syncBeforeRename = false;        // fsync a finished file before it gets its final name
     // Earlier failures by file name, read at Begin and counted up on every failed try (main thread only);
     // lets failures carry over from one downloader to the next for the address rotation.
     std::shared_ptr<std::map<std::string, int>> failureCounts;
