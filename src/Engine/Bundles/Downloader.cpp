@@ -298,6 +298,8 @@ void Downloader::Core::Run() {
     const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
     for (unsigned i = 0; i < verifierCount; ++i) verifiers.emplace_back([this] { VerifyLoop(); });
     PostProgress(true);
+    bool succeeded = false;
+    std::string finalError;
 
     for (;;) {
         std::vector<Reply> got;
@@ -310,7 +312,7 @@ void Downloader::Core::Run() {
             cancel = cancelRequested;
         }
         if (cancel) {
-            Complete(false, "download canceled");
+            finalError = "download canceled";
             break;
         }
         for (auto& r : got) {
@@ -377,11 +379,11 @@ void Downloader::Core::Run() {
             ++k;
         }
         if (!failure.empty()) {
-            Complete(false, failure);
+            finalError = failure;
             break;
         }
         if (doneCount == static_cast<int>(files.size())) {
-            Complete(true, {});
+            succeeded = true;
             break;
         }
         PostProgress(false);
@@ -425,6 +427,8 @@ void Downloader::Core::Run() {
         multi = nullptr;
     }
     curl_multi_cleanup(m);
+    // Reported only now, once every file and lock of this download is released.
+    Complete(succeeded, finalError);
 }
 
 void Downloader::Core::RequestAddress(size_t index) {

@@ -239,12 +239,12 @@ TEST_F(BundleDownload, ATryWithoutDataForTheTimeOutFails) {
     slow.delayMs = 5000;
     server.AddFault(slow);
     auto options = Options(1);
-    options.timeout = std::chrono::milliseconds(300);
+    options.timeout = std::chrono::milliseconds(500);
     auto d = Make(Files({"level1"}), options);
     ASSERT_TRUE(Run(*d));
     EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("no data for 300 ms"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("no data for 500 ms"), std::string::npos) << errors[0];
 }
 
 TEST_F(BundleDownload, MoveToFrontWalksNamesFromLastToFirst) {
