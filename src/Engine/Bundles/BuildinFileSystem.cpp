@@ -1,0 +1,115 @@
+#include "Engine/Bundles/BuildinFileSystem.h"
+
+#include <nlohmann/json.hpp>
+
+#include <system_error>
+
+#include "Engine/Bundles/BundleFileIO.h"
+#include "Engine/Bundles/BundleTypes.h"
+#include "Engine/Bundles/CacheFileSystem.h"
+#include "Engine/Bundles/FileNameRules.h"
+
+namespace Engine::Bundles {
+
+using nlohmann::json;
+
+namespace {
+constexpr uint64_t kMaxManifestSize = 64ull << 20;
+constexpr uint64_t kMaxSmallFile = 4096;
+}  // namespace
+
+BuildinFileSystem::BuildinFileSystem(BuildinFileSystemParameters parameters) : m_Parameters(std::move(parameters)) {
+    if (auto e = FileNameRules::CheckNameToken("platform name", m_Parameters.platform); !e.empty()) throw BundleError(e);
+    if (auto e = FileNameRules::CheckNameToken("package name", m_Parameters.package); !e.empty()) throw BundleError(e);
+    m_Root = m_Parameters.packageAssets / "Bundles" / m_Parameters.platform / m_Parameters.package;
+}
+
+void BuildinFileSystem::Load() {
+    m_HasList = false;
+    m_Files.clear();
+    m_Version.clear();
+    const auto path = m_Root / kListFileName;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    auto text = BundleFileIO::Read(path, kMaxManifestSize);
+    if (!text) throw BundleError("cannot read " + path.string());
+    const std::string where = std::string(kListFileName) + " of package " + m_Parameters.package + ": ";
+    json doc;
+    try {
+        doc = json::parse(*text);
+    } catch (const json::exception& e) {
+        throw BundleError(where + "not valid JSON: " + e.what());
+    }
+    if (!doc.is_object() || !doc.contains("package") || !doc["package"].is_string() || !doc.contains("version") ||
+        !doc["version"].is_string() || !doc.contains("files") || !doc["files"].is_array())
+        throw BundleError(where + "needs \"package\", \"version\" and a list \"files\"");
+    if (doc["package"].get<std::string>() != m_Parameters.package)
+        throw BundleError(where + "it lists the files of package \"" + doc["package"].get<std::string>() + "\"");
+    const std::string version = doc["version"].get<std::string>();
+    if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) throw BundleError(where + e);
+    std::map<std::string, Entry> files;
+    for (const auto& f : doc["files"]) {
+        if (!f.is_object() || !f.contains("file") || !f["file"].is_string() || !f.contains("size") ||
+            !f["size"].is_number_unsigned() || !f.contains("sha256") || !f["sha256"].is_string())
+            throw BundleError(where + "an entry needs \"file\", a size of 0 or more and \"sha256\"");
+        const std::string name = f["file"].get<std::string>();
+        if (auto e = FileNameRules::CheckFileName(name); !e.empty()) throw BundleError(where + e);
+        files[name] = Entry{f["size"].get<uint64_t>(), f["sha256"].get<std::string>()};
+    }
+    m_Files = std::move(files);
+    m_Version = version;
+    m_HasList = true;
+}
+
+std::shared_ptr<const PackageManifest> BuildinFileSystem::LoadManifest(std::string* error) const {
+    if (!m_HasList) {
+        if (error) *error = "the app package has no built-in files of package " + m_Parameters.package;
+        return nullptr;
+    }
+    const std::string& p = m_Parameters.package;
+    auto manifest = BundleFileIO::Read(m_Root / FileNameRules::ManifestFileName(p, m_Version), kMaxManifestSize);
+    auto hash = BundleFileIO::Read(m_Root / FileNameRules::HashFileName(p, m_Version), kMaxSmallFile);
+    auto signature = BundleFileIO::Read(m_Root / FileNameRules::SignatureFileName(p, m_Version), kMaxSmallFile);
+    if (!manifest || !hash || !signature) {
+        if (error) *error = "the app package lacks the manifest files of " + p + " version " + m_Version;
+        return nullptr;
+    }
+    try {
+        return std::make_shared<const PackageManifest>(
+            PackageManifest::Verify(*manifest, *hash, *signature, m_Parameters.publicKeyPem, p, m_Version));
+    } catch (const BundleError& e) {
+        if (error) *error = e.what();
+        return nullptr;
+    }
+}
+
+bool BuildinFileSystem::Contains(const BundleInfo& bundle) const {
+    auto it = m_Files.find(bundle.fileName);
+    if (it == m_Files.end() || it->second.size != bundle.size || it->second.sha256 != bundle.sha256) return false;
+    std::error_code ec;
+    return std::filesystem::file_size(BundlePath(bundle), ec) == bundle.size && !ec;
+}
+
+std::filesystem::path BuildinFileSystem::BundlePath(const BundleInfo& bundle) const {
+    return m_Root / FileNameRules::StoredName(bundle.fileName, m_Parameters.appendFileExtension);
+}
+
+std::string BuildinFileSystem::CopyManifestToCache(CacheFileSystem& cache) const {
+    if (!m_HasList) return "the app package has no built-in files of package " + m_Parameters.package;
+    if (cache.LoadManifest(m_Version, nullptr)) return {};
+    const std::string& p = m_Parameters.package;
+    auto manifest = BundleFileIO::Read(m_Root / FileNameRules::ManifestFileName(p, m_Version), kMaxManifestSize);
+    auto hash = BundleFileIO::Read(m_Root / FileNameRules::HashFileName(p, m_Version), kMaxSmallFile);
+    auto signature = BundleFileIO::Read(m_Root / FileNameRules::SignatureFileName(p, m_Version), kMaxSmallFile);
+    if (!manifest || !hash || !signature)
+        return "the app package lacks the manifest files of " + p + " version " + m_Version;
+    try {
+        PackageManifest::Verify(*manifest, *hash, *signature, m_Parameters.publicKeyPem, p, m_Version);
+        cache.StoreManifestFiles(m_Version, *manifest, *hash, *signature);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+}  // namespace Engine::Bundles

@@ -1,0 +1,197 @@
+#include "Engine/Bundles/CacheFileSystem.h"
+
+#include <set>
+#include <system_error>
+
+#include "Engine/Bundles/BuildinFileSystem.h"
+#include "Engine/Bundles/BundleFileIO.h"
+#include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/HashStream.h"
+
+namespace Engine::Bundles {
+
+namespace {
+constexpr uint64_t kMaxManifestSize = 64ull << 20;
+constexpr uint64_t kMaxSmallFile = 4096;
+}  // namespace
+
+CacheFileSystem::CacheFileSystem(CacheFileSystemParameters parameters) : m_Parameters(std::move(parameters)) {
+    if (auto e = FileNameRules::CheckNameToken("platform name", m_Parameters.platform); !e.empty()) throw BundleError(e);
+    if (auto e = FileNameRules::CheckNameToken("package name", m_Parameters.package); !e.empty()) throw BundleError(e);
+    m_Root = m_Parameters.dataFolder / "Bundles" / m_Parameters.platform / m_Parameters.package;
+}
+
+std::filesystem::path CacheFileSystem::BundlePath(const BundleInfo& bundle) const {
+    return BundleFolder() / FileNameRules::StoredName(bundle.fileName, m_Parameters.appendFileExtension);
+}
+std::filesystem::path CacheFileSystem::ManifestPath(const std::string& version) const {
+    return ManifestFolder() / FileNameRules::ManifestFileName(m_Parameters.package, version);
+}
+std::filesystem::path CacheFileSystem::HashPath(const std::string& version) const {
+    return ManifestFolder() / FileNameRules::HashFileName(m_Parameters.package, version);
+}
+std::filesystem::path CacheFileSystem::SignaturePath(const std::string& version) const {
+    return ManifestFolder() / FileNameRules::SignatureFileName(m_Parameters.package, version);
+}
+
+std::shared_ptr<const PackageManifest> CacheFileSystem::LoadManifest(const std::string& version,
+                                                                     std::string* error) const {
+    if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) {
+        if (error) *error = e;
+        return nullptr;
+    }
+    auto manifest = BundleFileIO::Read(ManifestPath(version), kMaxManifestSize);
+    auto hash = BundleFileIO::Read(HashPath(version), kMaxSmallFile);
+    auto signature = BundleFileIO::Read(SignaturePath(version), kMaxSmallFile);
+    if (!manifest || !hash || !signature) {
+        if (error) *error = "the cache has no complete manifest of version " + version;
+        return nullptr;
+    }
+    try {
+        return std::make_shared<const PackageManifest>(PackageManifest::Verify(
+            *manifest, *hash, *signature, m_Parameters.publicKeyPem, m_Parameters.package, version));
+    } catch (const BundleError& e) {
+        if (error) *error = e.what();
+        return nullptr;
+    }
+}
+
+void CacheFileSystem::StoreManifestFiles(const std::string& version, const std::string& manifest,
+                                         const std::string& hash, const std::string& signature) {
+    if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) throw BundleError(e);
+    // The manifest goes last: a manifest file is only ever there with its hash and signature beside it.
+    BundleFileIO::WriteAtomic(HashPath(version), hash, TempFolder());
+    BundleFileIO::WriteAtomic(SignaturePath(version), signature, TempFolder());
+    BundleFileIO::WriteAtomic(ManifestPath(version), manifest, TempFolder());
+}
+
+bool CacheFileSystem::IsCached(const BundleInfo& bundle) const {
+    std::error_code ec;
+    const auto status = std::filesystem::status(BundlePath(bundle), ec);
+    if (ec || !std::filesystem::is_regular_file(status)) return false;
+    return std::filesystem::file_size(BundlePath(bundle), ec) == bundle.size && !ec;
+}
+
+CacheFileSystem::VerifyReport CacheFileSystem::Verify(EVerifyLevel level) {
+    VerifyReport report;
+    if (m_Active) {
+        for (const BundleInfo& b : m_Active->Bundles()) {
+            const auto path = BundlePath(b);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec)) continue;
+            ++report.checked;
+            bool good = true;
+            if (level != EVerifyLevel::Low) {
+                const uint64_t size = std::filesystem::file_size(path, ec);
+                good = !ec && size == b.size;
+            }
+            if (good && level == EVerifyLevel::High) {
+                try {
+                    good = HashStream::OfFile(path).sha256 == b.sha256;
+                } catch (const BundleError&) {
+                    good = false;
+                }
+            }
+            if (!good) {
+                std::filesystem::remove(path, ec);
+                ++report.dropped;
+            }
+        }
+    }
+    CleanTemp(report);
+    return report;
+}
+
+void CacheFileSystem::CleanTemp(VerifyReport& report) {
+    std::set<std::string> resumable;
+    if (m_Active)
+        for (const BundleInfo& b : m_Active->Bundles()) resumable.insert(b.fileName + ".part");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(TempFolder(), ec)) {
+        std::error_code e2;
+        if (!entry.is_regular_file(e2)) continue;
+        const std::string name = entry.path().filename().string();
+        if (BundleFileIO::IsLocked(entry.path())) continue;  // a downloader is writing it
+        if (resumable.count(name)) {
+            bool keep = false;
+            for (const BundleInfo& info : m_Active->Bundles())
+                if (info.fileName + ".part" == name) keep = entry.file_size(e2) < info.size && !e2;
+            if (keep) continue;
+        }
+        std::filesystem::remove(entry.path(), e2);
+        ++report.tempRemoved;
+    }
+}
+
+std::vector<const BundleInfo*> CacheFileSystem::Missing(const PackageManifest& manifest,
+                                                        const std::vector<std::string>& tags,
+                                                        const BuildinFileSystem* buildin) const {
+    std::vector<const BundleInfo*> out;
+    for (const BundleInfo& b : manifest.Bundles()) {
+        if (!tags.empty() && !b.HasAnyTag(tags)) continue;
+        if (IsCached(b)) continue;
+        if (buildin && buildin->Contains(b)) continue;
+        out.push_back(&b);
+    }
+    return out;
+}
+
+std::vector<DownloadFile> CacheFileSystem::DownloadList(const std::vector<const BundleInfo*>& bundles) const {
+    std::vector<DownloadFile> out;
+    for (const BundleInfo* b : bundles) {
+        DownloadFile f;
+        f.fileName = b->fileName;
+        f.bundleName = b->name;
+        f.destination = BundlePath(*b);
+        f.size = static_cast<int64_t>(b->size);
+        f.sha256 = b->sha256;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string CacheFileSystem::Clear(EFileClearMode mode, const std::string& version) {
+    std::error_code ec;
+    auto removeUnless = [&](const std::filesystem::path& folder, const std::set<std::string>& keep) {
+        int failed = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            std::error_code e2;
+            if (!entry.is_regular_file(e2)) continue;
+            if (keep.count(entry.path().filename().string())) continue;
+            if (!std::filesystem::remove(entry.path(), e2) && e2) ++failed;
+        }
+        return failed;
+    };
+    switch (mode) {
+        case EFileClearMode::ClearUnusedBundleFiles: {
+            if (!m_Active) return "no active manifest: cannot tell which bundle files are unused";
+            std::set<std::string> keep;
+            for (const BundleInfo& b : m_Active->Bundles())
+                keep.insert(FileNameRules::StoredName(b.fileName, m_Parameters.appendFileExtension));
+            const int failed = removeUnless(BundleFolder(), keep);
+            VerifyReport ignored;
+            CleanTemp(ignored);
+            return failed ? "could not remove " + std::to_string(failed) + " unused bundle files" : std::string();
+        }
+        case EFileClearMode::ClearUnusedManifestFiles: {
+            if (!m_Active) return "no active manifest: cannot tell which manifest files are unused";
+            const std::string& v = m_Active->Version();
+            const std::set<std::string> keep{FileNameRules::ManifestFileName(m_Parameters.package, v),
+                                             FileNameRules::HashFileName(m_Parameters.package, v),
+                                             FileNameRules::SignatureFileName(m_Parameters.package, v)};
+            const int failed = removeUnless(ManifestFolder(), keep);
+            return failed ? "could not remove " + std::to_string(failed) + " unused manifest files" : std::string();
+        }
+        case EFileClearMode::ClearManifestFilesOfVersion: {
+            if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) return e;
+            for (const auto& path : {ManifestPath(version), HashPath(version), SignaturePath(version)}) {
+                std::error_code e2;
+                if (!std::filesystem::remove(path, e2) && e2) return "could not remove " + path.string();
+            }
+            return {};
+        }
+    }
+    return "unknown clear mode";
+}
+
+}  // namespace Engine::Bundles

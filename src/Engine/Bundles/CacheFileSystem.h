@@ -1,0 +1,87 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Bundles/BundleTypes.h"
+#include "Engine/Bundles/Downloader.h"
+#include "Engine/Bundles/PackageManifest.h"
+
+namespace Engine::Bundles {
+
+class BuildinFileSystem;
+
+struct CacheFileSystemParameters {
+    std::filesystem::path dataFolder;  // the cache lives in <dataFolder>/Bundles/<platform>/<package>/
+    std::string platform;
+    std::string package;
+    std::string publicKeyPem;          // checks the signatures of cached manifests
+    bool appendFileExtension = false;  // "APPEND_FILE_EXTENSION": cached bundle files keep their extension
+};
+
+// The cache of one package in the data folder:
+//   BundleFiles/<stored name>                 verified bundle files
+//   ManifestFiles/<package>_<version>.manifest, .hash, .sig
+//   Temp/                                     partial downloads and files being written
+// Everything lands in Temp first and is renamed into place when complete and verified. Main thread only.
+class CacheFileSystem {
+public:
+    // Throws BundleError for a bad platform or package name.
+    explicit CacheFileSystem(CacheFileSystemParameters parameters);
+
+    const std::filesystem::path& Root() const { return m_Root; }
+    std::filesystem::path BundleFolder() const { return m_Root / "BundleFiles"; }
+    std::filesystem::path ManifestFolder() const { return m_Root / "ManifestFiles"; }
+    std::filesystem::path TempFolder() const { return m_Root / "Temp"; }
+    const std::string& Package() const { return m_Parameters.package; }
+    const std::string& PublicKeyPem() const { return m_Parameters.publicKeyPem; }
+
+    std::filesystem::path BundlePath(const BundleInfo& bundle) const;
+    std::filesystem::path ManifestPath(const std::string& version) const;
+    std::filesystem::path HashPath(const std::string& version) const;
+    std::filesystem::path SignaturePath(const std::string& version) const;
+
+    // The cached manifest of a version, checked against its hash file and signature; nullptr with the
+    // reason when it is absent or fails a check.
+    std::shared_ptr<const PackageManifest> LoadManifest(const std::string& version, std::string* error) const;
+    // Stores the three manifest files of a version, each written to Temp and renamed into place.
+    // The caller has verified them. Throws BundleError.
+    void StoreManifestFiles(const std::string& version, const std::string& manifest, const std::string& hash,
+                            const std::string& signature);
+
+    void SetActiveManifest(std::shared_ptr<const PackageManifest> manifest) { m_Active = std::move(manifest); }
+    const std::shared_ptr<const PackageManifest>& ActiveManifest() const { return m_Active; }
+
+    // The bundle file is in the cache with the size the manifest gives.
+    bool IsCached(const BundleInfo& bundle) const;
+
+    struct VerifyReport {
+        int checked = 0;  // bundle files of the active manifest found in the cache
+        int dropped = 0;  // of those, removed because they failed the check
+        int tempRemoved = 0;
+    };
+    // Checks the cached bundle files of the active manifest at `level` and removes those that fail; removes
+    // temporary files that no downloader holds, except partial files of the active manifest's bundles,
+    // which a later download resumes.
+    VerifyReport Verify(EVerifyLevel level);
+
+    // Bundles of `manifest` (carrying one of `tags`, when tags are given) that are neither cached nor
+    // served by `buildin`, in manifest order.
+    std::vector<const BundleInfo*> Missing(const PackageManifest& manifest, const std::vector<std::string>& tags = {},
+                                           const BuildinFileSystem* buildin = nullptr) const;
+    // Download entries for bundles: cache destination, manifest size and SHA-256.
+    std::vector<DownloadFile> DownloadList(const std::vector<const BundleInfo*>& bundles) const;
+
+    // Removes cached files by mode; `version` is for ClearManifestFilesOfVersion. Empty text on success.
+    std::string Clear(EFileClearMode mode, const std::string& version = {});
+
+private:
+    void CleanTemp(VerifyReport& report);
+
+    CacheFileSystemParameters m_Parameters;
+    std::filesystem::path m_Root;
+    std::shared_ptr<const PackageManifest> m_Active;
+};
+
+}  // namespace Engine::Bundles

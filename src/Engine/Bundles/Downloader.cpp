@@ -1,0 +1,800 @@
+#include "Engine/Bundles/Downloader.h"
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/HashStream.h"
+
+namespace Engine::Bundles {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void GlobalInitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Seconds(std::chrono::milliseconds ms) {
+    const auto count = ms.count();
+    if (count % 1000 == 0) return std::to_string(count / 1000) + " s";
+    return std::to_string(count) + " ms";
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+enum class FileState { Pending, AwaitingAddress, Transferring, Verifying, WaitingRetry, Done };
+
+}  // namespace
+
+struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
+    // Set at construction, then read-only.
+    std::vector<DownloadFile> files;
+    DownloaderOptions options;
+    PostToMainThread post;
+
+    // Main thread only.
+    RemoteAddress remoteAddress;
+    std::function<void(int, int, int64_t, int64_t)> onProgress;
+    std::function<void(const std::string&, int64_t)> onFileBegin;
+    std::function<void(const std::string&, const std::string&)> onFileError;
+    std::function<void()> onCompleted;
+    bool detached = false;
+    bool begun = false;
+    EOperationStatus status = EOperationStatus::None;
+    std::string error;
+    int totalCount = 0, currentCount = 0;
+    int64_t totalBytes = 0, currentBytes = 0;
+
+    // Shared between the main thread and the worker, under `mutex`.
+    std::mutex mutex;
+    std::deque<size_t> pending;  // waiting files, front first
+    struct Reply {
+        size_t index;
+        std::string url;
+        std::string error;
+    };
+    std::vector<Reply> replies;
+    bool cancelRequested = false;
+    CURLM* multi = nullptr;  // valid while the worker runs; wakeups go through it
+    std::thread worker;
+    struct Verified {
+        size_t index;
+        std::string error;
+    };
+    std::vector<Verified> verified;
+
+    // Files are hashed on verifier threads while they arrive (reading back what the network thread has
+    // written), then checked, synced and renamed there, so that hashing never holds up the transfers.
+    struct HashJob {
+        size_t index = 0;
+        int fd = -1;  // a duplicate of the transfer's descriptor, closed by the verifier
+        std::filesystem::path tempPath;
+        std::atomic<int64_t> written{0};        // bytes in the file, stored after each write
+        std::atomic<uint32_t> generation{0};    // bumped when the file starts over
+        // Under verifyMutex:
+        bool busy = false, finished = false, abandoned = false;
+        // Owned by the verifier that holds `busy`:
+        HashStream hash;
+        int64_t hashed = 0;
+        uint32_t seenGeneration = 0;
+    };
+    std::mutex verifyMutex;
+    std::condition_variable verifyCv;
+    std::vector<std::shared_ptr<HashJob>> hashJobs;
+    bool verifyStop = false;
+    std::vector<std::thread> verifiers;
+
+    // Worker only.
+    struct Transfer {
+        size_t index = 0;
+        CURL* easy = nullptr;
+        int fd = -1;
+        std::filesystem::path tempPath;
+        bool uniqueTemp = false;  // a fallback name because another downloader holds the usual one
+        std::shared_ptr<HashJob> job;
+        int64_t received = 0;     // bytes in the temporary file, resumed ones included
+        int64_t resumeFrom = 0;
+        bool bodyStarted = false;
+        int64_t contentRangeStart = -1;
+        bool discard = false;     // the partial file is known to be wrong: remove it
+        std::string error;
+        Clock::time_point lastActivity;
+        char curlError[CURL_ERROR_SIZE] = {0};
+        Core* core = nullptr;
+    };
+    std::vector<FileState> state;
+    std::vector<int> failures;     // earlier failed tries, carried-over ones included (for addresses)
+    std::vector<int64_t> failedHere;  // failed tries made by this downloader (for the limit)
+    std::vector<Clock::time_point> retryAt;
+    std::vector<size_t> waitingRetry;
+    std::vector<std::unique_ptr<Transfer>> active;
+    std::vector<CURL*> idleHandles;
+    int inFlight = 0;
+    int doneCount = 0;
+    int64_t doneBytes = 0;
+    std::string failure;  // set when a file ran out of tries
+    Clock::time_point lastProgressPost{};
+    int64_t lastPostedBytes = -1;
+    int lastPostedCount = -1;
+    int uniqueCounter = 0;
+
+    void Wake() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (multi) curl_multi_wakeup(multi);
+    }
+
+    void PostMain(std::function<void(Core&)> fn) {
+        post([self = shared_from_this(), fn = std::move(fn)] {
+            if (!self->detached) fn(*self);
+        });
+    }
+
+    void Run();
+    void RequestAddress(size_t index);
+    void StartTransfer(size_t index, const std::string& url);
+    void FinishTransfer(Transfer& t, CURLcode rc);
+    void FailTry(size_t index, const std::string& error);
+    void VerifyLoop();
+    // Hashes what has arrived; when the transfer is over, checks, syncs and renames. False when the job is gone.
+    bool Advance(HashJob& job);
+    void PostProgress(bool force);
+    void Complete(bool succeeded, const std::string& error);
+    int64_t CurrentBytes() const {
+        int64_t bytes = doneBytes;
+        for (const auto& t : active)
+            if (files[t->index].size >= 0) bytes += t->received;
+        return bytes;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user);
+    static size_t OnWrite(char* data, size_t size, size_t count, void* user);
+};
+
+Downloader::Downloader(std::vector<DownloadFile> files, DownloaderOptions options, RemoteAddress remoteAddress,
+                       PostToMainThread postToMainThread)
+    : m_Core(std::make_shared<Core>()) {
+    Core& c = *m_Core;
+    c.files = std::move(files);
+    c.options = std::move(options);
+    if (c.options.maxConcurrency < 1) c.options.maxConcurrency = 1;
+    if (c.options.failedTryAgain < 0) c.options.failedTryAgain = 0;
+    if (c.options.connectTimeout.count() <= 0) c.options.connectTimeout = c.options.timeout;
+    c.remoteAddress = std::move(remoteAddress);
+    c.post = std::move(postToMainThread);
+    c.totalCount = static_cast<int>(c.files.size());
+    for (const auto& f : c.files) c.totalBytes += std::max<int64_t>(f.size, 0);
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        c.pending.push_back(i);
+        if (c.files[i].bundleName.empty()) c.files[i].bundleName = c.files[i].fileName;
+    }
+}
+
+Downloader::~Downloader() {
+    m_Core->detached = true;
+    {
+        std::lock_guard<std::mutex> lock(m_Core->mutex);
+        m_Core->cancelRequested = true;
+        if (m_Core->multi) curl_multi_wakeup(m_Core->multi);
+    }
+    if (m_Core->worker.joinable()) m_Core->worker.join();
+}
+
+void Downloader::Begin() {
+    Core& c = *m_Core;
+    if (c.begun) return;
+    c.begun = true;
+    c.onProgress = OnProgress;
+    c.onFileBegin = OnFileBegin;
+    c.onFileError = OnFileError;
+    c.onCompleted = OnCompleted;
+    c.status = EOperationStatus::Processing;
+    std::string invalid;
+    for (const auto& f : c.files) {
+        if (auto e = FileNameRules::CheckFileName(f.fileName); !e.empty()) invalid = e;
+        else if (f.destination.empty()) invalid = "file " + f.fileName + " has no destination";
+    }
+    if (c.options.tempFolder.empty()) invalid = "the downloader has no temporary folder";
+    if (!c.remoteAddress || !c.post) invalid = "the downloader has no remote-address or main-thread function";
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.cancelRequested) invalid = "download canceled";
+    }
+    if (!invalid.empty()) {
+        if (!c.post) {
+            c.status = EOperationStatus::Failed;
+            c.error = invalid;
+            return;
+        }
+        c.PostMain([invalid](Core& core) {
+            core.status = EOperationStatus::Failed;
+            core.error = invalid;
+            if (core.onCompleted) core.onCompleted();
+        });
+        return;
+    }
+    c.failures.assign(c.files.size(), 0);
+    c.failedHere.assign(c.files.size(), 0);
+    if (c.options.failureCounts)
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            auto it = c.options.failureCounts->find(c.files[i].fileName);
+            if (it != c.options.failureCounts->end()) c.failures[i] = it->second;
+        }
+    GlobalInitOnce();
+    c.worker = std::thread([core = m_Core.get()] { core->Run(); });
+}
+
+void Downloader::Cancel() {
+    Core& c = *m_Core;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.cancelRequested = true;
+    if (c.multi) curl_multi_wakeup(c.multi);
+}
+
+void Downloader::MoveToFront(const std::vector<std::string>& bundleNames) {
+    Core& c = *m_Core;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (auto name = bundleNames.rbegin(); name != bundleNames.rend(); ++name) {
+        auto it = std::find_if(c.pending.begin(), c.pending.end(),
+                               [&](size_t i) { return c.files[i].bundleName == *name; });
+        if (it == c.pending.end()) continue;
+        const size_t index = *it;
+        c.pending.erase(it);
+        c.pending.push_front(index);
+    }
+}
+
+EOperationStatus Downloader::Status() const { return m_Core->status; }
+bool Downloader::IsDone() const {
+    return m_Core->status == EOperationStatus::Succeeded || m_Core->status == EOperationStatus::Failed;
+}
+const std::string& Downloader::Error() const { return m_Core->error; }
+int Downloader::TotalDownloadCount() const { return m_Core->totalCount; }
+int Downloader::CurrentDownloadCount() const { return m_Core->currentCount; }
+int64_t Downloader::TotalDownloadBytes() const { return m_Core->totalBytes; }
+int64_t Downloader::CurrentDownloadBytes() const { return m_Core->currentBytes; }
+
+// ---- worker ----
+
+void Downloader::Core::Run() {
+    CURLM* m = curl_multi_init();
+    curl_multi_setopt(m, CURLMOPT_MAXCONNECTS, static_cast<long>(options.maxConcurrency * 2 + 4));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        multi = m;
+    }
+    state.assign(files.size(), FileState::Pending);
+    retryAt.assign(files.size(), Clock::time_point{});
+    std::error_code ec;
+    std::filesystem::create_directories(options.tempFolder, ec);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
+    for (unsigned i = 0; i < verifierCount; ++i) verifiers.emplace_back([this] { VerifyLoop(); });
+    PostProgress(true);
+    bool succeeded = false;
+    std::string finalError;
+
+    for (;;) {
+        std::vector<Reply> got;
+        std::vector<Verified> checked;
+        bool cancel = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            got.swap(replies);
+            checked.swap(verified);
+            cancel = cancelRequested;
+        }
+        if (cancel) {
+            finalError = "download canceled";
+            break;
+        }
+        for (auto& r : got) {
+            if (!r.error.empty()) {
+                --inFlight;
+                FailTry(r.index, "no address: " + r.error);
+            } else {
+                StartTransfer(r.index, r.url);
+            }
+        }
+        for (auto& v : checked) {
+            if (!v.error.empty()) {
+                FailTry(v.index, v.error);
+                continue;
+            }
+            state[v.index] = FileState::Done;
+            ++doneCount;
+            doneBytes += std::max<int64_t>(files[v.index].size, 0);
+            PostProgress(true);
+        }
+        const auto now = Clock::now();
+        // Files whose retry pause is over go back to the front of the queue.
+        for (size_t k = 0; k < waitingRetry.size();) {
+            const size_t i = waitingRetry[k];
+            if (retryAt[i] > now) {
+                ++k;
+                continue;
+            }
+            waitingRetry.erase(waitingRetry.begin() + static_cast<std::ptrdiff_t>(k));
+            state[i] = FileState::Pending;
+            std::lock_guard<std::mutex> lock(mutex);
+            pending.push_front(i);
+        }
+        while (failure.empty() && inFlight < options.maxConcurrency) {
+            std::optional<size_t> next;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!pending.empty()) {
+                    next = pending.front();
+                    pending.pop_front();
+                }
+            }
+            if (!next) break;
+            RequestAddress(*next);
+        }
+
+        int running = 0;
+        curl_multi_perform(m, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            FinishTransfer(*t, msg->data.result);
+        }
+        // A try that received nothing for the time-out fails.
+        for (size_t k = 0; k < active.size();) {
+            Transfer& t = *active[k];
+            if (Clock::now() - t.lastActivity > options.timeout) {
+                t.error = "no data for " + Seconds(options.timeout);
+                FinishTransfer(t, CURLE_OPERATION_TIMEDOUT);
+                continue;  // FinishTransfer removed it
+            }
+            ++k;
+        }
+        if (!failure.empty()) {
+            finalError = failure;
+            break;
+        }
+        if (doneCount == static_cast<int>(files.size())) {
+            succeeded = true;
+            break;
+        }
+        PostProgress(false);
+
+        int waitMs = 100;
+        const auto later = Clock::now();
+        for (const size_t i : waitingRetry) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt[i] - later).count();
+            waitMs = static_cast<int>(std::clamp<int64_t>(ms, 0, waitMs));
+        }
+        curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
+    }
+
+    // Abort what is still running; partial files stay for a later resume.
+    for (auto& t : active) {
+        if (t->job) {
+            std::lock_guard<std::mutex> lock(verifyMutex);
+            t->job->abandoned = true;
+        }
+        curl_multi_remove_handle(m, t->easy);
+        curl_easy_cleanup(t->easy);
+        if (t->fd >= 0) ::close(t->fd);
+        const DownloadFile& f = files[t->index];
+        if (t->uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t->received == 0)
+            ::unlink(t->tempPath.c_str());
+    }
+    active.clear();
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        verifyStop = true;
+    }
+    verifyCv.notify_all();
+    for (auto& v : verifiers) v.join();
+    verifiers.clear();
+    for (auto& job : hashJobs) ::close(job->fd);  // unchecked files stay temporary; a later download redoes them
+    hashJobs.clear();
+    for (CURL* e : idleHandles) curl_easy_cleanup(e);
+    idleHandles.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        multi = nullptr;
+    }
+    curl_multi_cleanup(m);
+    // Reported only now, once every file and lock of this download is released.
+    Complete(succeeded, finalError);
+}
+
+void Downloader::Core::RequestAddress(size_t index) {
+    state[index] = FileState::AwaitingAddress;
+    ++inFlight;
+    const std::string name = files[index].fileName;
+    const int tries = failures[index];
+    PostMain([index, name, tries](Core& core) {
+        Reply reply{index, {}, {}};
+        try {
+            reply.url = core.remoteAddress(name, tries);
+            if (reply.url.empty()) reply.error = "the remote-address function gave no address";
+        } catch (const std::exception& e) {
+            reply.error = e.what();
+        } catch (...) {
+            reply.error = "the remote-address function failed";
+        }
+        std::lock_guard<std::mutex> lock(core.mutex);
+        core.replies.push_back(std::move(reply));
+        if (core.multi) curl_multi_wakeup(core.multi);
+    });
+}
+
+void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
+    const DownloadFile& f = files[index];
+    auto t = std::make_unique<Transfer>();
+    t->core = this;
+    t->index = index;
+    t->lastActivity = Clock::now();
+
+    // The usual temporary name, locked so that two downloaders never write one file; a unique one otherwise.
+    t->tempPath = options.tempFolder / (f.fileName + ".part");
+    t->fd = ::open(t->tempPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (t->fd >= 0 && ::flock(t->fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(t->fd);
+        t->uniqueTemp = true;
+        t->tempPath = options.tempFolder /
+                      (f.fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++uniqueCounter) + ".part");
+        t->fd = ::open(t->tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (t->fd >= 0) ::flock(t->fd, LOCK_EX | LOCK_NB);
+    }
+    if (t->fd < 0) {
+        --inFlight;
+        FailTry(index, "cannot create " + t->tempPath.string() + ": " + std::strerror(errno));
+        return;
+    }
+    struct stat st {};
+    ::fstat(t->fd, &st);
+    const int64_t existing = st.st_size;
+    const bool canResume = options.resume && !t->uniqueTemp && f.size > 0 && !f.sha256.empty() && existing > 0 &&
+                           existing < f.size;
+    if (canResume) {  // ask for the rest; the whole file is hashed once it is complete
+        t->resumeFrom = existing;
+        t->received = existing;
+        ::lseek(t->fd, existing, SEEK_SET);
+    }
+    if (t->resumeFrom == 0 && (existing > 0) && ::ftruncate(t->fd, 0) != 0) {
+        ::close(t->fd);
+        --inFlight;
+        FailTry(index, std::string("cannot truncate the temporary file: ") + std::strerror(errno));
+        return;
+    }
+
+    t->job = std::make_shared<HashJob>();
+    t->job->index = index;
+    t->job->fd = ::dup(t->fd);
+    t->job->tempPath = t->tempPath;
+    t->job->written.store(t->received, std::memory_order_release);
+    if (t->job->fd < 0) {
+        ::close(t->fd);
+        --inFlight;
+        FailTry(index, std::string("cannot duplicate a descriptor: ") + std::strerror(errno));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        hashJobs.push_back(t->job);
+    }
+    verifyCv.notify_one();
+
+    CURL* e = nullptr;
+    if (!idleHandles.empty()) {
+        e = idleHandles.back();
+        idleHandles.pop_back();
+        curl_easy_reset(e);
+    } else {
+        e = curl_easy_init();
+    }
+    t->easy = e;
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Core::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Core::OnWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->curlError);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<char*>(t.get()));
+    const std::string range = std::to_string(t->resumeFrom) + "-";
+    if (t->resumeFrom > 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+
+    state[index] = FileState::Transferring;
+    const std::string name = f.fileName;
+    const int64_t size = f.size;
+    PostMain([name, size](Core& core) {
+        if (core.onFileBegin) core.onFileBegin(name, size);
+    });
+    Transfer* raw = t.get();
+    active.push_back(std::move(t));
+    if (curl_multi_add_handle(multi, raw->easy) != CURLM_OK) {
+        raw->error = "cannot start the transfer";
+        FinishTransfer(*raw, CURLE_FAILED_INIT);
+    }
+}
+
+size_t Downloader::Core::OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    t->lastActivity = Clock::now();
+    if (line.substr(0, 5) == "HTTP/") t->contentRangeStart = -1;
+    if (line.size() > 14) {
+        std::string key(line.substr(0, 14));
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (key == "content-range:") {
+            const auto bytes = line.find("bytes ");
+            if (bytes != std::string_view::npos) {
+                try {
+                    t->contentRangeStart = std::stoll(std::string(line.substr(bytes + 6)));
+                } catch (...) {
+                    t->contentRangeStart = -1;
+                }
+            }
+        }
+    }
+    return n;
+}
+
+size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const DownloadFile& f = t->core->files[t->index];
+    t->lastActivity = Clock::now();
+    if (!t->bodyStarted) {
+        t->bodyStarted = true;
+        long code = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (t->resumeFrom > 0 && code == 206 && t->contentRangeStart == t->resumeFrom) {
+            // The rest of a partial file.
+        } else if (code == 200) {
+            if (t->resumeFrom > 0) {  // the server sent the whole file instead of the rest
+                t->resumeFrom = 0;
+                t->received = 0;
+                t->job->generation.fetch_add(1, std::memory_order_acq_rel);
+                t->job->written.store(0, std::memory_order_release);
+                if (::ftruncate(t->fd, 0) != 0 || ::lseek(t->fd, 0, SEEK_SET) != 0) {
+                    t->error = "cannot truncate the temporary file";
+                    return 0;
+                }
+            }
+        } else {
+            t->error = "HTTP status " + std::to_string(code);
+            // A partial file the server will not continue (416, or a range it does not honour) starts over.
+            if (t->resumeFrom > 0 && code != 206 && code >= 400 && code < 500) t->discard = true;
+            if (t->resumeFrom > 0 && code == 206) t->discard = true;
+            return 0;
+        }
+        curl_off_t length = -1;
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (f.size >= 0 && length >= 0 && t->received + length != f.size) {
+            t->error = "the server announces " + std::to_string(t->received + length) + " bytes, the manifest gives " +
+                       std::to_string(f.size);
+            t->discard = true;
+            return 0;
+        }
+    }
+    const int64_t limit = f.size >= 0 ? f.size : f.maxSize;
+    if (limit >= 0 && t->received + static_cast<int64_t>(n) > limit) {
+        t->error = f.size >= 0 ? "the body runs past the " + std::to_string(f.size) + " bytes the manifest gives"
+                               : "the body runs past the limit of " + std::to_string(limit) + " bytes";
+        t->discard = true;
+        return 0;
+    }
+    if (!WriteAll(t->fd, data, n)) {
+        t->error = std::string("cannot write the temporary file: ") + std::strerror(errno);
+        return 0;
+    }
+    t->received += static_cast<int64_t>(n);
+    t->job->written.store(t->received, std::memory_order_release);
+    return n;
+}
+
+void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
+    const DownloadFile& f = files[t.index];
+    long code = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    std::string error = t.error;
+    if (error.empty()) {
+        if (rc != CURLE_OK) {
+            error = curl_easy_strerror(rc);
+            if (t.curlError[0]) error += std::string(": ") + t.curlError;
+        } else if (code != 200 && code != 206) {
+            error = "HTTP status " + std::to_string(code);
+        } else if (code == 206 && !t.bodyStarted) {
+            error = "an empty partial answer";
+        } else if (f.size >= 0 && t.received != f.size) {
+            error = "the body ended after " + std::to_string(t.received) + " of " + std::to_string(f.size) + " bytes";
+        }
+    }
+    const size_t index = t.index;
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        if (error.empty()) t.job->finished = true;
+        else t.job->abandoned = true;
+    }
+    verifyCv.notify_all();
+    ::close(t.fd);
+    if (error.empty()) {
+        state[index] = FileState::Verifying;
+    } else if (t.discard || t.uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t.received == 0) {
+        ::unlink(t.tempPath.c_str());
+    }
+    t.fd = -1;
+    curl_multi_remove_handle(multi, t.easy);
+    idleHandles.push_back(t.easy);
+    auto it = std::find_if(active.begin(), active.end(), [&](const auto& p) { return p.get() == &t; });
+    active.erase(it);  // destroys t
+    --inFlight;        // the network slot is free; verification goes on beside
+    if (!error.empty()) FailTry(index, error);
+}
+
+void Downloader::Core::VerifyLoop() {
+    std::unique_lock<std::mutex> lock(verifyMutex);
+    while (!verifyStop) {
+        std::shared_ptr<HashJob> job;
+        for (const auto& j : hashJobs) {
+            if (j->busy) continue;
+            const int64_t backlog = j->written.load(std::memory_order_acquire) - j->hashed;
+            if (j->finished || j->abandoned || backlog >= (1 << 20) ||
+                j->generation.load(std::memory_order_acquire) != j->seenGeneration) {
+                job = j;
+                break;
+            }
+        }
+        if (!job) {
+            verifyCv.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
+        }
+        job->busy = true;
+        lock.unlock();
+        const bool keep = Advance(*job);
+        lock.lock();
+        job->busy = false;
+        if (!keep) hashJobs.erase(std::find(hashJobs.begin(), hashJobs.end(), job));
+    }
+}
+
+bool Downloader::Core::Advance(HashJob& job) {
+    bool finished = false, abandoned = false;
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        finished = job.finished;
+        abandoned = job.abandoned;
+    }
+    if (abandoned) {
+        ::close(job.fd);
+        return false;
+    }
+    std::string error;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const uint32_t generation = job.generation.load(std::memory_order_acquire);
+        if (generation != job.seenGeneration) {
+            job.seenGeneration = generation;
+            job.hash.Reset();
+            job.hashed = 0;
+        }
+        const int64_t written = job.written.load(std::memory_order_acquire);
+        if (job.hashed >= written) break;
+        const size_t want = static_cast<size_t>(std::min<int64_t>(written - job.hashed, buffer.size()));
+        const ssize_t n = ::pread(job.fd, buffer.data(), want, job.hashed);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = std::string("cannot read the temporary file back: ") + (n < 0 ? std::strerror(errno) : "it is shorter");
+            break;
+        }
+        if (job.generation.load(std::memory_order_acquire) != generation) continue;  // started over meanwhile
+        job.hash.Update(buffer.data(), static_cast<size_t>(n));
+        job.hashed += n;
+        if (!finished && job.hashed >= written) break;
+    }
+    if (!finished && error.empty()) return true;  // more to come
+
+    const DownloadFile& f = files[job.index];
+    bool discard = false;
+    if (error.empty() && f.size >= 0 && job.hash.Size() != static_cast<uint64_t>(f.size)) {
+        error = "the temporary file has " + std::to_string(job.hash.Size()) + " bytes, not " + std::to_string(f.size);
+        discard = true;
+    } else if (error.empty() && !f.sha256.empty() && job.hash.Sha256Hex() != f.sha256) {
+        error = "SHA-256 mismatch: the file is not the one the manifest gives";
+        discard = true;
+    }
+    if (error.empty() && options.syncBeforeRename && ::fsync(job.fd) != 0)
+        error = std::string("cannot write the file: ") + std::strerror(errno);
+    if (error.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(f.destination.parent_path(), ec);
+        if (::rename(job.tempPath.c_str(), f.destination.c_str()) != 0)
+            error = "cannot move the file into place: " + std::string(std::strerror(errno));
+    }
+    ::close(job.fd);
+    if (discard || (!error.empty() && !options.resume)) ::unlink(job.tempPath.c_str());
+    std::lock_guard<std::mutex> lock(mutex);
+    verified.push_back(Verified{job.index, error});
+    if (multi) curl_multi_wakeup(multi);
+    return false;
+}
+
+void Downloader::Core::FailTry(size_t index, const std::string& error) {
+    ++failures[index];
+    ++failedHere[index];
+    const std::string name = files[index].fileName;
+    PostMain([name, error](Core& core) {
+        if (core.options.failureCounts) ++(*core.options.failureCounts)[name];
+        if (core.onFileError) core.onFileError(name, error);
+    });
+    // The limit counts the tries made here, so failures carried over from earlier downloaders only move
+    // the address rotation on and never end a download early.
+    if (failedHere[index] > options.failedTryAgain) {
+        state[index] = FileState::Pending;
+        failure = name + ": " + error;
+        return;
+    }
+    state[index] = FileState::WaitingRetry;
+    retryAt[index] = Clock::now() + options.retryDelay;
+    waitingRetry.push_back(index);
+}
+
+void Downloader::Core::PostProgress(bool force) {
+    const auto now = Clock::now();
+    const int64_t bytes = CurrentBytes();
+    if (bytes == lastPostedBytes && doneCount == lastPostedCount) return;
+    if (!force && now - lastProgressPost < std::chrono::milliseconds(50)) return;
+    lastProgressPost = now;
+    lastPostedBytes = bytes;
+    lastPostedCount = doneCount;
+    const int count = doneCount;
+    PostMain([count, bytes](Core& core) {
+        core.currentCount = count;
+        core.currentBytes = bytes;
+        if (core.onProgress) core.onProgress(core.totalCount, count, core.totalBytes, bytes);
+    });
+}
+
+void Downloader::Core::Complete(bool succeeded, const std::string& error) {
+    PostProgress(true);
+    PostMain([succeeded, error](Core& core) {
+        core.status = succeeded ? EOperationStatus::Succeeded : EOperationStatus::Failed;
+        core.error = error;
+        if (core.onCompleted) core.onCompleted();
+    });
+}
+
+}  // namespace Engine::Bundles

@@ -1,0 +1,127 @@
+#include "Engine/Bundles/ManifestUpdater.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <system_error>
+
+#include "Engine/Bundles/BundleFileIO.h"
+#include "Engine/Bundles/CacheFileSystem.h"
+#include "Engine/Bundles/FileNameRules.h"
+
+namespace Engine::Bundles {
+
+namespace {
+constexpr int64_t kMaxManifestSize = 64ll << 20;
+constexpr int64_t kMaxSmallFile = 4096;
+}  // namespace
+
+ManifestUpdater::ManifestUpdater(CacheFileSystem& cache, std::string version, Downloader::RemoteAddress remoteAddress,
+                                 Downloader::PostToMainThread postToMainThread, ManifestUpdateOptions options)
+    : m_Cache(cache),
+      m_Version(std::move(version)),
+      m_RemoteAddress(std::move(remoteAddress)),
+      m_Post(std::move(postToMainThread)),
+      m_Options(std::move(options)),
+      m_Alive(std::make_shared<bool>(true)) {}
+
+ManifestUpdater::~ManifestUpdater() {
+    *m_Alive = false;
+    m_Downloader.reset();
+    std::error_code ec;
+    for (const auto& p : m_Staged)
+        if (!p.empty()) std::filesystem::remove(p, ec);
+}
+
+void ManifestUpdater::Begin() {
+    if (m_Status != EOperationStatus::None) return;
+    m_Status = EOperationStatus::Processing;
+    if (auto e = FileNameRules::CheckNameToken("version", m_Version); !e.empty()) {
+        m_Post([this, alive = m_Alive, e] {
+            if (*alive) Finish(nullptr, e);
+        });
+        return;
+    }
+    // A version's signed manifest never changes: a cached copy that verifies is the one.
+    if (auto cached = m_Cache.LoadManifest(m_Version, nullptr)) {
+        m_Post([this, alive = m_Alive, cached] {
+            if (*alive) Finish(cached, {});
+        });
+        return;
+    }
+    static std::atomic<uint64_t> counter{0};
+    const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string& p = m_Cache.Package();
+    const std::string names[3] = {FileNameRules::ManifestFileName(p, m_Version),
+                                  FileNameRules::HashFileName(p, m_Version),
+                                  FileNameRules::SignatureFileName(p, m_Version)};
+    std::vector<DownloadFile> files;
+    for (int i = 0; i < 3; ++i) {
+        m_Staged[i] = m_Cache.TempFolder() / (names[i] + "." + unique + ".fetched");
+        DownloadFile f;
+        f.fileName = names[i];
+        f.destination = m_Staged[i];
+        f.maxSize = i == 0 ? kMaxManifestSize : kMaxSmallFile;
+        files.push_back(std::move(f));
+    }
+    DownloaderOptions options;
+    options.maxConcurrency = 3;
+    options.failedTryAgain = m_Options.failedTryAgain;
+    options.timeout = m_Options.timeout;
+    options.retryDelay = m_Options.retryDelay;
+    options.tempFolder = m_Cache.TempFolder();
+    options.resume = false;
+    options.syncBeforeRename = false;  // staged only; the cache copy is written and synced by the store step
+    options.failureCounts = m_Options.failureCounts;
+    m_Downloader = std::make_unique<Downloader>(std::move(files), options, m_RemoteAddress, m_Post);
+    m_Downloader->OnCompleted = [this, alive = m_Alive] {
+        if (*alive) OnFetched();
+    };
+    m_Downloader->Begin();
+}
+
+void ManifestUpdater::OnFetched() {
+    std::shared_ptr<const PackageManifest> manifest;
+    std::string error;
+    if (m_Downloader->Status() != EOperationStatus::Succeeded) {
+        error = "manifest " + m_Version + " download failed: " + m_Downloader->Error();
+    } else {
+        auto bytes = BundleFileIO::Read(m_Staged[0], kMaxManifestSize);
+        auto hash = BundleFileIO::Read(m_Staged[1], kMaxSmallFile);
+        auto signature = BundleFileIO::Read(m_Staged[2], kMaxSmallFile);
+        if (!bytes || !hash || !signature) {
+            error = "manifest " + m_Version + ": the fetched files cannot be read";
+        } else {
+            try {
+                manifest = std::make_shared<const PackageManifest>(PackageManifest::Verify(
+                    *bytes, *hash, *signature, m_Cache.PublicKeyPem(), m_Cache.Package(), m_Version));
+                m_Cache.StoreManifestFiles(m_Version, *bytes, *hash, *signature);
+            } catch (const std::exception& e) {
+                manifest.reset();
+                error = e.what();
+            }
+        }
+    }
+    std::error_code ec;
+    for (auto& p : m_Staged) {
+        std::filesystem::remove(p, ec);
+        p.clear();
+    }
+    m_Post([this, alive = m_Alive, manifest, error] {
+        if (*alive) Finish(manifest, error);
+    });
+}
+
+void ManifestUpdater::Finish(std::shared_ptr<const PackageManifest> manifest, std::string error) {
+    if (manifest && error.empty()) {
+        if (m_Options.activate) m_Cache.SetActiveManifest(manifest);
+        m_Manifest = std::move(manifest);
+        m_Status = EOperationStatus::Succeeded;
+    } else {
+        m_Status = EOperationStatus::Failed;
+        m_Error = error.empty() ? "manifest update failed" : error;
+    }
+    if (OnCompleted) OnCompleted();
+}
+
+}  // namespace Engine::Bundles

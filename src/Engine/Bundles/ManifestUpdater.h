@@ -1,0 +1,63 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Engine/Bundles/BundleTypes.h"
+#include "Engine/Bundles/Downloader.h"
+#include "Engine/Bundles/PackageManifest.h"
+
+namespace Engine::Bundles {
+
+class CacheFileSystem;
+
+struct ManifestUpdateOptions {
+    std::chrono::milliseconds timeout{60000};  // a try that receives no byte for this long fails
+    int64_t failedTryAgain = 0;                // further tries of each of the three files
+    std::chrono::milliseconds retryDelay{1000};
+    bool activate = true;                      // make the manifest the cache's active one on success
+    std::shared_ptr<std::map<std::string, int>> failureCounts;  // see DownloaderOptions
+};
+
+// Brings the manifest of one package version into the cache: uses the cached files when they verify,
+// else fetches "<package>_<version>.manifest", ".hash" and ".sig" through the remote-address function,
+// checks the hash, the signature, the package and the version, stores them (temp, then rename) and, when
+// asked, makes the manifest the active one. A refused manifest changes nothing in the cache.
+// Main thread only; the completion arrives through `postToMainThread`.
+class ManifestUpdater {
+public:
+    ManifestUpdater(CacheFileSystem& cache, std::string version, Downloader::RemoteAddress remoteAddress,
+                    Downloader::PostToMainThread postToMainThread, ManifestUpdateOptions options = {});
+    ~ManifestUpdater();
+    ManifestUpdater(const ManifestUpdater&) = delete;
+    ManifestUpdater& operator=(const ManifestUpdater&) = delete;
+
+    std::function<void()> OnCompleted;
+
+    void Begin();
+    EOperationStatus Status() const { return m_Status; }
+    bool IsDone() const { return m_Status == EOperationStatus::Succeeded || m_Status == EOperationStatus::Failed; }
+    const std::string& Error() const { return m_Error; }
+    // The manifest, once the update succeeded.
+    const std::shared_ptr<const PackageManifest>& Manifest() const { return m_Manifest; }
+
+private:
+    void Finish(std::shared_ptr<const PackageManifest> manifest, std::string error);
+    void OnFetched();
+
+    CacheFileSystem& m_Cache;
+    std::string m_Version;
+    Downloader::RemoteAddress m_RemoteAddress;
+    Downloader::PostToMainThread m_Post;
+    ManifestUpdateOptions m_Options;
+    std::unique_ptr<Downloader> m_Downloader;
+    std::filesystem::path m_Staged[3];
+    EOperationStatus m_Status = EOperationStatus::None;
+    std::string m_Error;
+    std::shared_ptr<const PackageManifest> m_Manifest;
+    std::shared_ptr<bool> m_Alive;
+};
+
+}  // namespace Engine::Bundles

@@ -1,0 +1,261 @@
+#include "Engine/Bundles/PackageManifest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <limits>
+#include <set>
+
+#include "Engine/Bundles/BundleTypes.h"
+#include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/HashStream.h"
+#include "Engine/Bundles/ManifestSignature.h"
+
+namespace Engine::Bundles {
+
+using nlohmann::json;
+
+bool BundleInfo::HasTag(std::string_view tag) const {
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+bool BundleInfo::HasAnyTag(const std::vector<std::string>& wanted) const {
+    for (const auto& t : wanted)
+        if (HasTag(t)) return true;
+    return false;
+}
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& text) { throw BundleError("manifest refused: " + text); }
+
+bool IsSha256Hex(std::string_view s) {
+    if (s.size() != 64) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+const json& Field(const json& object, const char* key, const std::string& where) {
+    auto it = object.find(key);
+    if (it == object.end()) Refuse(where + " has no \"" + key + "\"");
+    return *it;
+}
+
+std::string TextField(const json& object, const char* key, const std::string& where) {
+    const json& v = Field(object, key, where);
+    if (!v.is_string()) Refuse(where + " field \"" + key + "\" is not a text");
+    return v.get<std::string>();
+}
+
+uint64_t CountField(const json& object, const char* key, const std::string& where, uint64_t max) {
+    const json& v = Field(object, key, where);
+    if (v.is_number_integer() && !v.is_number_unsigned()) Refuse(where + " field \"" + key + "\" is negative");
+    if (!v.is_number_unsigned()) Refuse(where + " field \"" + key + "\" is not a whole number");
+    const uint64_t n = v.get<uint64_t>();
+    if (n > max) Refuse(where + " field \"" + key + "\" is too large");
+    return n;
+}
+
+std::vector<std::string> TextList(const json& object, const char* key, const std::string& where) {
+    auto it = object.find(key);
+    if (it == object.end()) return {};
+    if (!it->is_array()) Refuse(where + " field \"" + key + "\" is not a list");
+    std::vector<std::string> out;
+    for (const auto& e : *it) {
+        if (!e.is_string()) Refuse(where + " field \"" + key + "\" holds something other than texts");
+        out.push_back(e.get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace
+
+PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
+    if (auto e = FileNameRules::CheckNameToken("package name", m_Data.package); !e.empty()) Refuse(e);
+    if (auto e = FileNameRules::CheckNameToken("version", m_Data.version); !e.empty()) Refuse(e);
+    const uint64_t maxSize = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    std::set<std::string> fileNames, storedNames;
+    for (size_t i = 0; i < m_Data.bundles.size(); ++i) {
+        const BundleInfo& b = m_Data.bundles[i];
+        if (b.name.empty()) Refuse("a bundle has an empty name");
+        const std::string where = "bundle \"" + b.name + "\"";
+        if (!m_BundleIndex.emplace(b.name, i).second) Refuse("two bundles are named \"" + b.name + "\"");
+        if (auto e = FileNameRules::CheckFileName(b.fileName); !e.empty()) Refuse(where + ": " + e);
+        for (const char* reserved : {".manifest", ".hash", ".sig", ".part"}) {
+            const std::string_view suffix(reserved);
+            if (b.fileName.size() >= suffix.size() &&
+                std::string_view(b.fileName).substr(b.fileName.size() - suffix.size()) == suffix)
+                Refuse(where + ": file name \"" + b.fileName + "\" ends with the reserved suffix " + reserved);
+        }
+        if (b.fileName == "BuildinFileManifest.json") Refuse(where + ": file name \"" + b.fileName + "\" is reserved");
+        if (!fileNames.insert(Lower(b.fileName)).second)
+            Refuse(where + ": file name \"" + b.fileName + "\" is used by another bundle");
+        if (!storedNames.insert(Lower(FileNameRules::StoredName(b.fileName, false))).second)
+            Refuse(where + ": file name \"" + b.fileName + "\" differs from another only in its extension");
+        if (b.size > maxSize) Refuse(where + ": size is too large");
+        if (b.size < m_Data.bundleOffset) Refuse(where + ": size is smaller than the bundle offset");
+        if (!IsSha256Hex(b.sha256)) Refuse(where + ": sha256 is not 64 lowercase hex characters");
+        for (const auto& t : b.tags)
+            if (t.empty()) Refuse(where + ": a tag is empty");
+    }
+    for (const BundleInfo& b : m_Data.bundles) {
+        for (const auto& d : b.dependencies) {
+            if (!m_BundleIndex.count(d))
+                Refuse("bundle \"" + b.name + "\" depends on the unknown bundle \"" + d + "\"");
+            if (d == b.name) Refuse("bundle \"" + b.name + "\" depends on itself");
+        }
+    }
+    // Dependency cycles: depth-first search with colours.
+    std::vector<int> colour(m_Data.bundles.size(), 0);
+    std::function<void(size_t)> visit = [&](size_t i) {
+        colour[i] = 1;
+        for (const auto& d : m_Data.bundles[i].dependencies) {
+            const size_t j = m_BundleIndex.find(d)->second;
+            if (colour[j] == 1)
+                Refuse("the dependencies of bundle \"" + m_Data.bundles[j].name + "\" form a cycle");
+            if (colour[j] == 0) visit(j);
+        }
+        colour[i] = 2;
+    };
+    for (size_t i = 0; i < m_Data.bundles.size(); ++i)
+        if (colour[i] == 0) visit(i);
+
+    for (size_t i = 0; i < m_Data.assets.size(); ++i) {
+        const AssetInfo& a = m_Data.assets[i];
+        if (a.location.empty()) Refuse("an asset has an empty location");
+        const std::string where = "asset \"" + a.location + "\"";
+        if (!m_AssetIndex.emplace(a.location, i).second) Refuse(where + " is listed twice");
+        if (!m_BundleIndex.count(a.bundle)) Refuse(where + " names the unknown bundle \"" + a.bundle + "\"");
+        if (a.type.empty()) Refuse(where + " has an empty type");
+    }
+}
+
+PackageManifest PackageManifest::Parse(std::string_view text, const std::string& expectedPackage,
+                                       const std::string& expectedVersion) {
+    json doc;
+    try {
+        doc = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        Refuse(std::string("not valid JSON: ") + e.what());
+    }
+    if (!doc.is_object()) Refuse("the manifest is not a JSON object");
+    const uint64_t format = CountField(doc, "format", "the manifest", 1000);
+    if (format != static_cast<uint64_t>(kFormat))
+        Refuse("unsupported manifest format " + std::to_string(format));
+    ManifestData data;
+    data.package = TextField(doc, "package", "the manifest");
+    data.version = TextField(doc, "version", "the manifest");
+    if (data.package != expectedPackage)
+        Refuse("it is the manifest of package \"" + data.package + "\", not of \"" + expectedPackage + "\"");
+    if (data.version != expectedVersion)
+        Refuse("it is the manifest of version \"" + data.version + "\", not of \"" + expectedVersion + "\"");
+    data.bundleOffset = CountField(doc, "bundleOffset", "the manifest", 1u << 20);
+    if (auto it = doc.find("rawFiles"); it != doc.end()) {
+        if (!it->is_boolean()) Refuse("the manifest field \"rawFiles\" is not true or false");
+        data.rawFiles = it->get<bool>();
+    }
+    const json& bundles = Field(doc, "bundles", "the manifest");
+    if (!bundles.is_array()) Refuse("the manifest field \"bundles\" is not a list");
+    for (const auto& b : bundles) {
+        if (!b.is_object()) Refuse("an entry of \"bundles\" is not an object");
+        BundleInfo info;
+        info.name = TextField(b, "name", "a bundle");
+        const std::string where = "bundle \"" + info.name + "\"";
+        info.fileName = TextField(b, "file", where);
+        info.size = CountField(b, "size", where, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
+        info.crc = static_cast<uint32_t>(CountField(b, "crc", where, 0xffffffffu));
+        info.sha256 = TextField(b, "sha256", where);
+        info.tags = TextList(b, "tags", where);
+        info.dependencies = TextList(b, "dependencies", where);
+        data.bundles.push_back(std::move(info));
+    }
+    const json& assets = Field(doc, "assets", "the manifest");
+    if (!assets.is_array()) Refuse("the manifest field \"assets\" is not a list");
+    for (const auto& a : assets) {
+        if (!a.is_object()) Refuse("an entry of \"assets\" is not an object");
+        AssetInfo info;
+        info.location = TextField(a, "location", "an asset");
+        const std::string where = "asset \"" + info.location + "\"";
+        info.bundle = TextField(a, "bundle", where);
+        info.type = TextField(a, "type", where);
+        data.assets.push_back(std::move(info));
+    }
+    return PackageManifest(std::move(data));
+}
+
+std::string PackageManifest::HashText(std::string_view manifestBytes) {
+    return HashStream::Sha256Hex(manifestBytes) + "\n";
+}
+
+PackageManifest PackageManifest::Verify(std::string_view manifestBytes, std::string_view hashText,
+                                        std::string_view signatureText, const std::string& publicKeyPem,
+                                        const std::string& expectedPackage, const std::string& expectedVersion) {
+    std::string_view hash = hashText;
+    if (!hash.empty() && hash.back() == '\n') hash.remove_suffix(1);
+    if (!IsSha256Hex(hash)) Refuse("the hash file does not hold a SHA-256 in lowercase hex");
+    if (hash != HashStream::Sha256Hex(manifestBytes)) Refuse("its SHA-256 does not match the hash file");
+    if (auto e = ManifestSignature::Verify(publicKeyPem, manifestBytes, signatureText); !e.empty()) Refuse(e);
+    return Parse(manifestBytes, expectedPackage, expectedVersion);
+}
+
+std::string PackageManifest::ToJson() const {
+    json doc = json::object();
+    doc["format"] = kFormat;
+    doc["package"] = m_Data.package;
+    doc["version"] = m_Data.version;
+    doc["bundleOffset"] = m_Data.bundleOffset;
+    doc["rawFiles"] = m_Data.rawFiles;
+    json bundles = json::array();
+    for (const auto& b : m_Data.bundles) {
+        bundles.push_back({{"name", b.name},
+                           {"file", b.fileName},
+                           {"size", b.size},
+                           {"crc", b.crc},
+                           {"sha256", b.sha256},
+                           {"tags", b.tags},
+                           {"dependencies", b.dependencies}});
+    }
+    doc["bundles"] = std::move(bundles);
+    json assets = json::array();
+    for (const auto& a : m_Data.assets)
+        assets.push_back({{"location", a.location}, {"bundle", a.bundle}, {"type", a.type}});
+    doc["assets"] = std::move(assets);
+    return doc.dump(1) + "\n";
+}
+
+const BundleInfo* PackageManifest::FindBundle(std::string_view name) const {
+    auto it = m_BundleIndex.find(name);
+    return it == m_BundleIndex.end() ? nullptr : &m_Data.bundles[it->second];
+}
+
+const AssetInfo* PackageManifest::FindAsset(std::string_view location) const {
+    auto it = m_AssetIndex.find(location);
+    return it == m_AssetIndex.end() ? nullptr : &m_Data.assets[it->second];
+}
+
+std::vector<const BundleInfo*> PackageManifest::BundlesOfLocation(std::string_view location) const {
+    const AssetInfo* asset = FindAsset(location);
+    if (!asset) return {};
+    const BundleInfo* own = FindBundle(asset->bundle);
+    std::vector<const BundleInfo*> out;
+    std::set<const BundleInfo*> seen{own};
+    std::function<void(const BundleInfo*)> visit = [&](const BundleInfo* b) {
+        for (const auto& d : b->dependencies) {
+            const BundleInfo* dep = FindBundle(d);
+            if (!seen.insert(dep).second) continue;
+            visit(dep);
+            out.push_back(dep);
+        }
+    };
+    visit(own);
+    out.push_back(own);
+    return out;
+}
+
+}  // namespace Engine::Bundles

@@ -1,0 +1,391 @@
+// The downloader against the real development content server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "BundleTestSupport.h"
+#include "Engine/Bundles/BuildinFileSystem.h"
+#include "Engine/Bundles/CacheFileSystem.h"
+#include "Engine/Bundles/DevContentServer.h"
+#include "Engine/Bundles/Downloader.h"
+#include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/HashStream.h"
+
+using namespace Engine::Bundles;
+using BundleTest::FilesIn;
+
+namespace {
+
+class BundleDownload : public ::testing::Test {
+protected:
+    BundleTest::PackedTree tree;
+    DevContentServer server{tree.cdn};
+    BundleTest::MainQueue main;
+    std::unique_ptr<CacheFileSystem> cache;
+    std::shared_ptr<const PackageManifest> manifest;
+    std::vector<std::string> hosts;  // base URLs tried in turn, one more on every failure
+    struct Call {
+        std::string file;
+        int failures;
+        std::string url;
+    };
+    std::vector<Call> calls;
+    std::vector<std::string> begun, errors;
+    std::thread::id mainThread = std::this_thread::get_id();
+    bool offMainThread = false;
+
+    void SetUp() override {
+        server.Start();
+        hosts = {tree.Url(server.Port())};
+        cache = std::make_unique<CacheFileSystem>(
+            CacheFileSystemParameters{tree.data, "Android", "main", tree.keys.publicKeyPem, false});
+        manifest = std::make_shared<const PackageManifest>(tree.Manifest());
+        cache->SetActiveManifest(manifest);
+    }
+
+    DownloaderOptions Options(int64_t failedTryAgain = 0) {
+        DownloaderOptions o;
+        o.maxConcurrency = 2;
+        o.failedTryAgain = failedTryAgain;
+        o.timeout = std::chrono::seconds(10);
+        o.retryDelay = std::chrono::milliseconds(10);
+        o.tempFolder = cache->TempFolder();
+        return o;
+    }
+
+    std::unique_ptr<Downloader> Make(std::vector<DownloadFile> files, DownloaderOptions options) {
+        auto d = std::make_unique<Downloader>(
+            std::move(files), std::move(options),
+            [this](const std::string& file, int failures) {
+                if (std::this_thread::get_id() != mainThread) offMainThread = true;
+                const std::string url = hosts[static_cast<size_t>(failures) % hosts.size()] + "/" + file;
+                calls.push_back({file, failures, url});
+                return url;
+            },
+            main.Poster());
+        d->OnFileBegin = [this](const std::string& name, int64_t) { begun.push_back(name); };
+        d->OnFileError = [this](const std::string& name, const std::string& error) {
+            errors.push_back(name + ": " + error);
+        };
+        return d;
+    }
+
+    bool Run(Downloader& d) {
+        d.Begin();
+        return main.RunUntil([&] { return d.IsDone(); });
+    }
+
+    std::vector<DownloadFile> Files(std::initializer_list<const char*> bundles) {
+        std::vector<const BundleInfo*> list;
+        for (const char* b : bundles) list.push_back(manifest->FindBundle(b));
+        return cache->DownloadList(list);
+    }
+
+    const BundleInfo& Bundle(const char* name) { return *manifest->FindBundle(name); }
+};
+
+TEST_F(BundleDownload, DownloadsMissingFilesOverReusedConnections) {
+    const auto missing = cache->Missing(*manifest);
+    ASSERT_EQ(missing.size(), 4u);
+    auto d = Make(cache->DownloadList(missing), Options());
+    std::vector<int64_t> progressBytes;
+    d->OnProgress = [&](int total, int current, int64_t totalBytes, int64_t bytes) {
+        EXPECT_EQ(total, 4);
+        EXPECT_LE(current, total);
+        EXPECT_LE(bytes, totalBytes);
+        progressBytes.push_back(bytes);
+    };
+    bool completed = false;
+    d->OnCompleted = [&] { completed = true; };
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(d->CurrentDownloadCount(), 4);
+    EXPECT_EQ(d->CurrentDownloadBytes(), d->TotalDownloadBytes());
+    ASSERT_FALSE(progressBytes.empty());
+    EXPECT_EQ(progressBytes.back(), d->TotalDownloadBytes());
+    EXPECT_EQ(begun.size(), 4u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(offMainThread);
+    for (const auto& c : calls) EXPECT_EQ(c.failures, 0);
+    EXPECT_TRUE(cache->Missing(*manifest).empty());
+    EXPECT_EQ(cache->Verify(EVerifyLevel::High).dropped, 0);
+    EXPECT_TRUE(FilesIn(cache->TempFolder()).empty());
+    // Four files over at most two kept-alive connections.
+    EXPECT_LE(server.ConnectionCount(), 2u);
+    // Stored without their extension, the option being off.
+    EXPECT_TRUE(std::filesystem::exists(cache->BundleFolder() / FileNameRules::StoredName(Bundle("ui").fileName, false)));
+}
+
+TEST_F(BundleDownload, TagDownloadTakesOnlyTaggedBundlesTheAppDoesNotShip) {
+    BuildinFileSystem buildin({tree.app, "Android", "main", tree.keys.publicKeyPem, false, false});
+    buildin.Load();
+    EXPECT_TRUE(cache->Missing(*manifest, {"builtin"}, &buildin).empty());
+    // Version 2 changes the common bundle: the tag download fetches it alone; the app keeps shipping 1.0.0.
+    tree.Pack("2.0.0", 300 * 1024, false);
+    manifest = std::make_shared<const PackageManifest>(tree.Manifest());
+    cache->SetActiveManifest(manifest);
+    const auto builtinMissing = cache->Missing(*manifest, {"builtin"}, &buildin);
+    ASSERT_EQ(builtinMissing.size(), 1u);
+    EXPECT_EQ(builtinMissing[0]->name, "common");
+    const auto dlc = cache->Missing(*manifest, {"dlc"}, &buildin);
+    ASSERT_EQ(dlc.size(), 1u);
+    auto d = Make(cache->DownloadList(dlc), Options());
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    EXPECT_TRUE(cache->IsCached(Bundle("level2")));
+    EXPECT_FALSE(cache->IsCached(Bundle("level1")));
+    EXPECT_EQ(server.RequestCount(Bundle("level1").fileName), 0u);
+}
+
+TEST_F(BundleDownload, FaultsFailTheTryAndLeaveNothingCorrupt) {
+    struct Case {
+        const char* what;
+        ContentFault fault;
+        const char* error;
+        bool partialMayStay;
+    };
+    auto fault = [](auto set) {
+        ContentFault f;
+        f.files = "level1_*";
+        set(f);
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"reset in the middle", fault([](ContentFault& f) { f.resetAfter = 100 * 1024; }), "", true},
+        {"truncated body", fault([](ContentFault& f) { f.truncateAfter = 100 * 1024; }), "", true},
+        {"wrong byte", fault([](ContentFault& f) { f.corruptOffset = 200 * 1024; }), "SHA-256 mismatch", false},
+        {"server error", fault([](ContentFault& f) { f.status = 500; }), "HTTP status 500", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cache->Clear(EFileClearMode::ClearUnusedBundleFiles);
+        std::filesystem::remove_all(cache->BundleFolder());
+        std::filesystem::remove_all(cache->TempFolder());
+        errors.clear();
+        server.SetFaults({c.fault});
+        auto failing = Make(Files({"level1"}), Options(0));
+        ASSERT_TRUE(Run(*failing));
+        EXPECT_EQ(failing->Status(), EOperationStatus::Failed);
+        EXPECT_NE(failing->Error().find(c.error), std::string::npos) << failing->Error();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(cache->BundlePath(Bundle("level1"))));
+        EXPECT_TRUE(FilesIn(cache->BundleFolder()).empty());
+        const auto temp = FilesIn(cache->TempFolder());
+        if (!c.partialMayStay) {
+            EXPECT_TRUE(temp.empty());
+        }
+        for (const auto& name : temp) EXPECT_EQ(name, Bundle("level1").fileName + ".part");
+
+        // Without the fault the next download completes (resuming what a broken transfer left).
+        server.ClearFaults();
+        auto again = Make(Files({"level1"}), Options(0));
+        ASSERT_TRUE(Run(*again));
+        EXPECT_EQ(again->Status(), EOperationStatus::Succeeded) << again->Error();
+        EXPECT_EQ(HashStream::OfFile(cache->BundlePath(Bundle("level1"))).sha256, Bundle("level1").sha256);
+        EXPECT_TRUE(FilesIn(cache->TempFolder()).empty());
+    }
+}
+
+TEST_F(BundleDownload, BodyLongerThanTheManifestSizeIsRefused) {
+    auto files = Files({"level1"});
+    files[0].size = 1000;  // the server's file is far larger
+    auto d = Make(files, Options(0));
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Failed);
+    EXPECT_NE(d->Error().find("the manifest gives 1000"), std::string::npos) << d->Error();
+    EXPECT_TRUE(FilesIn(cache->BundleFolder()).empty());
+    EXPECT_TRUE(FilesIn(cache->TempFolder()).empty());
+}
+
+TEST_F(BundleDownload, ServerErrorsOnTwoHostsThenTheThirdHostSucceeds) {
+    DevContentServer second(tree.cdn), third(tree.cdn);
+    second.Start();
+    third.Start();
+    ContentFault error;
+    error.status = 500;
+    server.AddFault(error);
+    second.AddFault(error);
+    hosts = {tree.Url(server.Port()), tree.Url(second.Port()), tree.Url(third.Port())};
+    auto options = Options(2);
+    options.failureCounts = std::make_shared<std::map<std::string, int>>();
+    auto d = Make(Files({"level1"}), options);
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    const std::string file = Bundle("level1").fileName;
+    ASSERT_EQ(calls.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(calls[i].failures, i);
+        EXPECT_EQ(calls[i].url, hosts[i] + "/" + file);
+    }
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], file + ": HTTP status 500");
+    EXPECT_EQ((*options.failureCounts)[file], 2);
+    EXPECT_EQ(server.RequestCount(file), 1u);
+    EXPECT_EQ(second.RequestCount(file), 1u);
+    EXPECT_EQ(third.RequestCount(file), 1u);
+    EXPECT_TRUE(cache->IsCached(Bundle("level1")));
+}
+
+TEST_F(BundleDownload, ATryWithoutDataForTheTimeOutFails) {
+    ContentFault slow;
+    slow.files = "level1_*";
+    slow.first = 1;
+    slow.delayMs = 5000;
+    server.AddFault(slow);
+    auto options = Options(1);
+    options.timeout = std::chrono::milliseconds(500);
+    auto d = Make(Files({"level1"}), options);
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no data for 500 ms"), std::string::npos) << errors[0];
+}
+
+TEST_F(BundleDownload, MoveToFrontWalksNamesFromLastToFirst) {
+    auto options = Options();
+    options.maxConcurrency = 1;
+    auto d = Make(Files({"common", "ui", "level1", "level2"}), options);
+    d->MoveToFront({"level2", "unknown", "level1"});
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    EXPECT_EQ(begun, (std::vector<std::string>{Bundle("level2").fileName, Bundle("level1").fileName,
+                                               Bundle("common").fileName, Bundle("ui").fileName}));
+}
+
+TEST_F(BundleDownload, CancelKeepsThePartialFileAndTheNextDownloadCompletesIt) {
+    ContentFault stall;
+    stall.files = "level1_*";
+    stall.pauseAfter = 64 * 1024;
+    stall.delayMs = 20000;
+    server.AddFault(stall);
+    auto d = Make(Files({"level1"}), Options());
+    const auto part = cache->TempFolder() / (Bundle("level1").fileName + ".part");
+    d->Begin();
+    ASSERT_TRUE(main.RunUntil([&] {
+        std::error_code ec;
+        return std::filesystem::file_size(part, ec) >= 64 * 1024 && !ec;
+    }));
+    d->Cancel();
+    ASSERT_TRUE(main.RunUntil([&] { return d->IsDone(); }));
+    EXPECT_EQ(d->Status(), EOperationStatus::Failed);
+    EXPECT_EQ(d->Error(), "download canceled");
+    EXPECT_FALSE(std::filesystem::exists(cache->BundlePath(Bundle("level1"))));
+    EXPECT_TRUE(std::filesystem::exists(part));
+
+    server.ClearFaults();
+    auto again = Make(Files({"level1"}), Options());
+    ASSERT_TRUE(Run(*again));
+    EXPECT_EQ(again->Status(), EOperationStatus::Succeeded) << again->Error();
+    EXPECT_EQ(server.RangeRequestCount(), 1u);  // it asked for the rest only
+    EXPECT_EQ(cache->Verify(EVerifyLevel::High).dropped, 0);
+    EXPECT_TRUE(cache->IsCached(Bundle("level1")));
+}
+
+TEST_F(BundleDownload, DestroyingARunningDownloaderDropsItsCallbacks) {
+    ContentFault stall;
+    stall.pauseAfter = 1;
+    stall.delayMs = 20000;
+    server.AddFault(stall);
+    bool called = false;
+    {
+        auto d = Make(Files({"level1", "level2"}), Options());
+        d->OnCompleted = [&] { called = true; };
+        d->OnProgress = [&](int, int, int64_t, int64_t) {};
+        d->Begin();
+        main.RunUntil([&] { return begun.size() == 2; });
+    }
+    begun.clear();
+    main.RunUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(FilesIn(cache->BundleFolder()).empty());
+}
+
+TEST_F(BundleDownload, AnEmptyListSucceedsAndBadEntriesFail) {
+    auto none = Make({}, Options());
+    ASSERT_TRUE(Run(*none));
+    EXPECT_EQ(none->Status(), EOperationStatus::Succeeded);
+    auto files = Files({"level1"});
+    files[0].fileName = "../escape";
+    auto bad = Make(files, Options());
+    ASSERT_TRUE(Run(*bad));
+    EXPECT_EQ(bad->Status(), EOperationStatus::Failed);
+    EXPECT_NE(bad->Error().find("\"..\""), std::string::npos) << bad->Error();
+    EXPECT_TRUE(calls.empty());
+}
+
+// The child side of the kill test: downloads every bundle of the tree into the cache named by the
+// environment, and is killed by the parent while it runs.
+TEST(BundleDownloadChild, DownloadUntilKilled) {
+    const char* data = std::getenv("ZK_BUNDLE_CHILD_DATA");
+    if (!data) GTEST_SKIP() << "runs only as the child of the kill test";
+    const std::string url = std::getenv("ZK_BUNDLE_CHILD_URL");
+    const std::string key = std::getenv("ZK_BUNDLE_CHILD_KEY");
+    const std::string manifestFolder = std::getenv("ZK_BUNDLE_CHILD_MANIFEST");
+    CacheFileSystem cache({data, "Android", "main", key, false});
+    const auto read = [&](const std::string& n) { return ZKTest::ReadFile(std::filesystem::path(manifestFolder) / n); };
+    const auto manifest = PackageManifest::Verify(read("main_1.0.0.manifest"), read("main_1.0.0.hash"),
+                                                  read("main_1.0.0.sig"), key, "main", "1.0.0");
+    BundleTest::MainQueue main;
+    DownloaderOptions options;
+    options.maxConcurrency = 4;
+    options.tempFolder = cache.TempFolder();
+    Downloader d(cache.DownloadList(cache.Missing(manifest)), options,
+                 [&](const std::string& file, int) { return url + "/" + file; }, main.Poster());
+    d.Begin();
+    main.RunUntil([&] { return d.IsDone(); }, std::chrono::seconds(60));
+}
+
+TEST_F(BundleDownload, AKilledDownloadLeavesOnlyATemporaryFileAndTheNextOneCompletes) {
+    // The big bundle stalls after 100 KiB, so the child is surely in the middle of it when killed.
+    ContentFault stall;
+    stall.files = "level1_*";
+    stall.pauseAfter = 100 * 1024;
+    stall.delayMs = 30000;
+    server.AddFault(stall);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("ZK_BUNDLE_CHILD_DATA", tree.data.c_str(), 1);
+        ::setenv("ZK_BUNDLE_CHILD_URL", tree.Url(server.Port()).c_str(), 1);
+        ::setenv("ZK_BUNDLE_CHILD_KEY", tree.keys.publicKeyPem.c_str(), 1);
+        ::setenv("ZK_BUNDLE_CHILD_MANIFEST", tree.NetworkFolder().c_str(), 1);
+        ::execl("/proc/self/exe", "child", "--gtest_filter=BundleDownloadChild.DownloadUntilKilled", nullptr);
+        ::_exit(127);
+    }
+    const auto part = cache->TempFolder() / (Bundle("level1").fileName + ".part");
+    bool reached = false;
+    for (int i = 0; i < 3000 && !reached; ++i) {  // at most 30 s
+        std::error_code ec;
+        reached = std::filesystem::file_size(part, ec) >= 100 * 1024 && !ec;
+        if (!reached) ::usleep(10 * 1000);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(reached) << "the child never got into the big bundle";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // Only verified files have final names; the broken one is at most a temporary file.
+    // Other bundles may have been in flight too: whatever is not verified has a temporary name.
+    EXPECT_FALSE(std::filesystem::exists(cache->BundlePath(Bundle("level1"))));
+    EXPECT_TRUE(std::filesystem::exists(cache->TempFolder() / (Bundle("level1").fileName + ".part")));
+    for (const auto& name : FilesIn(cache->TempFolder())) EXPECT_NE(name.find(".part"), std::string::npos) << name;
+    const auto verified = cache->Verify(EVerifyLevel::High);
+    EXPECT_EQ(verified.dropped, 0);
+
+    server.ClearFaults();
+    auto d = Make(cache->DownloadList(cache->Missing(*manifest)), Options());
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    EXPECT_TRUE(cache->Missing(*manifest).empty());
+    EXPECT_EQ(cache->Verify(EVerifyLevel::High).dropped, 0);
+    EXPECT_TRUE(FilesIn(cache->TempFolder()).empty());
+}
+
+}  // namespace
