@@ -1,0 +1,35 @@
+#include "BuiltinAOT/Framework/Base/TypeName.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Engine/Type.h"
+
+namespace ZK::FW {
+
+std::string TypeName::FullNameOf(std::type_index type) {
+    if (const Engine::Type* t = Engine::TypeRegistry::Find(type)) return t->FullName();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+}
+
+std::string TypeName::NameOf(std::type_index type) {
+    if (const Engine::Type* t = Engine::TypeRegistry::Find(type)) return t->Name();
+    std::string full = FullNameOf(type);
+    // Strip namespaces outside template arguments.
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+        char c = full[i];
+        if (c == '<') ++depth;
+        if (c == '>') --depth;
+        if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') start = i + 2;
+    }
+    return full.substr(start);
+}
+
+}  // namespace ZK::FW
