@@ -1,7 +1,9 @@
 #pragma once
 // A named finite state machine that belongs to an owner of type T, holds exactly one instance of each of its
 // state classes (owned by the machine), runs one of them at a time and keeps named data shared by its states.
-// States are keyed by the full class name of the state ("ZK.Game.ProcedureLaunch"; see TypeName).
+// States are keyed by their C++ class (the untyped operations take the class's registered Engine::Type); the
+// name of a state is the full class name ("ZK.Game.ProcedureLaunch"; see TypeName). Looking a state up or
+// changing state allocates nothing.
 //
 // FSM data is a table from name to std::any: any plain value (texts, numbers, booleans, pointers or shared
 // pointers to objects), or an empty std::any for "none". Values keep their exact C++ type: GetData<float>
@@ -44,13 +46,14 @@ public:
                 Engine::Debug::LogError("要添加进状态机的状态为空");
                 throw std::invalid_argument("FSM state is invalid.");
             }
-            std::string key = TypeName::FullNameOf(typeid(*state));
+            std::type_index key(typeid(*state));
             if (FindState(key)) {
-                Engine::Debug::LogError("要添加进状态机的状态已存在：" + key);
-                throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
+                std::string name = TypeName::FullNameOf(key);
+                Engine::Debug::LogError("要添加进状态机的状态已存在：" + name);
+                throw std::invalid_argument("An item with the same key has already been added. Key: " + name);
             }
             FsmState<T>* raw = state.get();
-            m_States.emplace_back(std::move(key), std::move(state));
+            m_States.emplace_back(key, std::move(state));
             raw->OnInit(this);
         }
     }
@@ -65,7 +68,7 @@ public:
     FsmState<T>* CurrentState() const { return m_CurrentState; }
     std::optional<std::string> CurrentStateName() const override {
         if (!m_CurrentState) return std::nullopt;
-        return KeyOf(m_CurrentState);
+        return TypeName::FullNameOf(typeid(*m_CurrentState));
     }
     float CurrentStateTime() const override { return m_CurrentStateTime; }
     int FsmStateCount() const { return static_cast<int>(m_States.size()); }
@@ -98,7 +101,11 @@ public:
             return;
         }
         FsmState<T>* state = GetState(stateType);
-        Change(state, stateType ? stateType->FullName() : std::string());
+        if (!state) {
+            Engine::Debug::Log("获取到的状态为空，无法切换：" + (stateType ? stateType->FullName() : std::string()));
+            return;
+        }
+        Change(state);
     }
     template <class TState>
     void ChangeState() {
@@ -106,7 +113,12 @@ public:
             Engine::Debug::LogError("当前状态机状态为空，无法切换状态");
             return;
         }
-        Change(GetState<TState>(), TypeName::FullNameOf(typeid(TState)));
+        FsmState<T>* state = GetState<TState>();
+        if (!state) {
+            Engine::Debug::Log("获取到的状态为空，无法切换：" + TypeName::FullNameOf(typeid(TState)));
+            return;
+        }
+        Change(state);
     }
 
     FsmState<T>* GetState(const Engine::Type* stateType) const {
@@ -118,17 +130,17 @@ public:
         if (stateBase && !stateBase->IsAssignableFrom(stateType))
             Engine::Debug::LogError("要获取的状态" + stateType->FullName() + "没有直接或间接的实现" +
                                     TypeName::FullNameOf(typeid(FsmState<T>)));
-        return FindState(stateType->FullName());
+        return FindState(stateType->TypeIndex());
     }
     template <class TState>
     TState* GetState() const {
         static_assert(std::is_base_of_v<FsmState<T>, TState>, "TState is a state of this machine's owner type");
-        return static_cast<TState*>(FindState(TypeName::FullNameOf(typeid(TState))));
+        return static_cast<TState*>(FindState(typeid(TState)));
     }
-    bool HasState(const Engine::Type* stateType) const { return stateType && FindState(stateType->FullName()); }
+    bool HasState(const Engine::Type* stateType) const { return stateType && FindState(stateType->TypeIndex()); }
     template <class TState>
     bool HasState() const {
-        return FindState(TypeName::FullNameOf(typeid(TState))) != nullptr;
+        return FindState(typeid(TState)) != nullptr;
     }
 
     void Update(float elapseSeconds, float realElapseSeconds) override {
@@ -196,15 +208,10 @@ public:
     }
 
 private:
-    FsmState<T>* FindState(const std::string& key) const {
+    FsmState<T>* FindState(std::type_index key) const {
         for (auto& [k, state] : m_States)
             if (k == key) return state.get();
         return nullptr;
-    }
-    std::string KeyOf(const FsmState<T>* state) const {
-        for (auto& [k, s] : m_States)
-            if (s.get() == state) return k;
-        return TypeName::FullNameOf(typeid(*state));
     }
     void EnterFirst(FsmState<T>* state) {
         if (!state) {
@@ -215,11 +222,7 @@ private:
         m_CurrentState = state;
         state->OnEnter(this);
     }
-    void Change(FsmState<T>* state, const std::string& typeName) {
-        if (!state) {
-            Engine::Debug::Log("获取到的状态为空，无法切换：" + typeName);
-            return;
-        }
+    void Change(FsmState<T>* state) {
         m_CurrentState->OnLeave(this, false);
         m_CurrentStateTime = 0;
         m_CurrentState = state;
@@ -228,7 +231,7 @@ private:
 
     std::string m_Name;
     T* m_Owner;
-    std::vector<std::pair<std::string, std::unique_ptr<FsmState<T>>>> m_States;
+    std::vector<std::pair<std::type_index, std::unique_ptr<FsmState<T>>>> m_States;  // in the order given
     std::unordered_map<std::string, std::any> m_Datas;
     std::vector<std::unique_ptr<FsmState<T>>> m_ShutDownStates;
     bool m_IsDestroyed = false;
@@ -242,7 +245,7 @@ template <class T>
 template <class TState>
 void FsmState<T>::ChangeState(Fsm<T>* fsm) {
     static_assert(std::is_base_of_v<FsmState<T>, TState>, "TState is a state of this machine's owner type");
-    Log::Info("Change State: {0}", TypeName::FullNameOf(typeid(TState)));
+    if (Log::Passes(Log::ELogLevel::Info)) Log::Info("Change State: {0}", TypeName::FullNameOf(typeid(TState)));
     if (!fsm) {
         Engine::Debug::LogError("需要切换状态的状态机为空，无法切换");
         return;

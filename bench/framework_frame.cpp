@@ -1,0 +1,273 @@
+// Per-frame cost of the framework core: one registry update over ten managers, Fire plus dispatch of queued
+// events, and reference-pool acquire/release against plain new/delete. A counting global allocator checks
+// that a warm frame allocates nothing: the count is reported as a counter, and a warm frame that allocates
+// fails the benchmark.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <random>
+
+#include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
+#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/Event/EventManager.h"
+#include "BuiltinAOT/Framework/Fsm/FsmManager.h"
+#include "BuiltinAOT/Framework/Procedure/ProcedureManager.h"
+#include "BuiltinAOT/Framework/ReferencePool/ReferencePool.h"
+#include "Engine/Log.h"
+#include "Engine/Player.h"
+#include "Engine/SceneObject.h"
+
+// ---- Counting allocator (counts only on threads that ask for it) -----------------------------------------------
+
+namespace {
+std::atomic<long long> g_Allocations{0};
+thread_local bool t_Counting = false;
+
+void* Allocate(std::size_t size) {
+    if (t_Counting) g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+    if (t_Counting) g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    std::size_t a = static_cast<std::size_t>(align);
+    std::size_t rounded = (size + a - 1) / a * a;
+    if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
+    throw std::bad_alloc();
+}
+
+// Counts the allocations of the calling thread while it lives.
+class CountAllocations {
+public:
+    CountAllocations() : m_Start(g_Allocations.load()) { t_Counting = true; }
+    ~CountAllocations() { t_Counting = false; }
+    long long Count() const { return g_Allocations.load() - m_Start; }
+
+private:
+    long long m_Start;
+};
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+// ---- The framework under load ----------------------------------------------------------------------------------
+
+namespace {
+
+using namespace ZK::FW;
+
+class TickEventArgs final : public GameEventArgs {
+public:
+    inline static const int EventId = EventIdOf<TickEventArgs>();
+    int Id() const override { return EventId; }
+    static TickEventArgs* Create(int frame) {
+        auto* e = ReferencePool::Acquire<TickEventArgs>();
+        e->frame = frame;
+        return e;
+    }
+    void Clear() override { frame = 0; }
+    int frame = 0;
+};
+
+struct Sink {
+    long long sum = 0;
+    void OnTick(Engine::Typed*, GameEventArgs* e) { sum += static_cast<TickEventArgs*>(e)->frame; }
+};
+
+// A priority-0 manager with a little per-frame work of its own.
+template <int N>
+class WorkManager : public FrameworkManagerBase {
+public:
+    void OnUpdate(float elapseSeconds, float) override { m_Time += elapseSeconds * N; }
+    void Shutdown() override {}
+
+private:
+    float m_Time = 0;
+};
+
+class BenchProcedure : public ProcedureBase {
+public:
+    void OnUpdate(ProcedureOwner* owner, float elapseSeconds, float realElapseSeconds) override {
+        ProcedureBase::OnUpdate(owner, elapseSeconds, realElapseSeconds);
+        ++updates;
+    }
+    long long updates = 0;
+};
+
+class Ticker : public FsmState<Sink> {
+public:
+    void OnUpdate(Fsm<Sink>*, float, float) override { ++ticks; }
+    long long ticks = 0;
+};
+
+// A player with the event, FSM and procedure managers and seven more, the procedure FSM running.
+class Framework {
+public:
+    Framework() {
+        RegisterFrameworkTypes();
+        Engine::RegisterType<BenchProcedure>("Bench.BenchProcedure").Base<ProcedureBase>();
+        Engine::RegisterType<WorkManager<1>>("Bench.Work1").Base<FrameworkManagerBase>();
+        Engine::RegisterType<WorkManager<2>>("Bench.Work2").Base<FrameworkManagerBase>();
+        Engine::RegisterType<WorkManager<3>>("Bench.Work3").Base<FrameworkManagerBase>();
+        Engine::RegisterType<WorkManager<4>>("Bench.Work4").Base<FrameworkManagerBase>();
+        Engine::RegisterType<WorkManager<5>>("Bench.Work5").Base<FrameworkManagerBase>();
+        Engine::RegisterType<WorkManager<6>>("Bench.Work6").Base<FrameworkManagerBase>();
+        Engine::RegisterType<WorkManager<7>>("Bench.Work7").Base<FrameworkManagerBase>();
+        m_Dir = std::filesystem::temp_directory_path() / ("zk-bench-" + std::to_string(std::random_device{}()));
+        Engine::PlayerConfig config;
+        config.manualClock = true;
+        config.dataPath = (m_Dir / "data").string();
+        config.persistentDataPath = (m_Dir / "persistent").string();
+        config.temporaryCachePath = (m_Dir / "cache").string();
+        config.streamingAssetsPath = (m_Dir / "streaming").string();
+        Engine::Debug::SetDefaultSinkEnabled(false);
+        m_Player = std::make_unique<Engine::Player>(config);
+
+        auto object = Engine::SceneObject::Create("Framework");
+        object->SetActive(false);
+        events = object->AddComponent<EventManager>();
+        fsms = object->AddComponent<FsmManager>();
+        auto* procedures = object->AddComponent<ProcedureManager>();
+        procedures->SetAvailableProcedureTypeNames({"Bench.BenchProcedure"});
+        procedures->SetEntranceProcedureTypeName("Bench.BenchProcedure");
+        object->AddComponent<WorkManager<1>>();
+        object->AddComponent<WorkManager<2>>();
+        object->AddComponent<WorkManager<3>>();
+        object->AddComponent<WorkManager<4>>();
+        object->AddComponent<WorkManager<5>>();
+        object->AddComponent<WorkManager<6>>();
+        object->AddComponent<WorkManager<7>>();
+        object->SetActive(true);
+        m_Player->RunFrames(2);  // start hooks, the procedure FSM built and its entrance entered
+
+        fsms->CreateFsm<Sink>(&sink, "Ticker", std::make_unique<Ticker>())->Start<Ticker>();
+        handlerA = IEventManager::EventHandler(&sink, &Sink::OnTick);
+        handlerB = IEventManager::EventHandler(&other, &Sink::OnTick);
+        events->Subscribe(TickEventArgs::EventId, handlerA);
+        events->Subscribe(TickEventArgs::EventId, handlerB);
+    }
+    ~Framework() {
+        m_Player.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_Dir, ec);
+    }
+    size_t ManagerCount() const { return FrameworkManagerManager::GetManagers().size(); }
+
+    EventManager* events = nullptr;
+    FsmManager* fsms = nullptr;
+    Sink sink, other;
+    IEventManager::EventHandler handlerA, handlerB;
+
+private:
+    std::filesystem::path m_Dir;
+    std::unique_ptr<Engine::Player> m_Player;
+};
+
+constexpr int kWarmupFrames = 16;
+
+// Runs `frame` for warm-up, then counts the allocations of every measured frame.
+template <class F>
+void MeasureFrames(benchmark::State& state, F&& frame) {
+    for (int i = 0; i < kWarmupFrames; ++i) frame(i);
+    long long allocations = 0;
+    int n = 0;
+    for (auto _ : state) {
+        CountAllocations count;
+        frame(n++);
+        long long got = count.Count();
+        if (got != 0) {
+            allocations += got;
+            state.SkipWithError("a warm frame allocated");
+            break;
+        }
+    }
+    state.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+void BM_RegistryUpdateTenManagers(benchmark::State& state) {
+    Framework fw;
+    if (fw.ManagerCount() != 10) {
+        state.SkipWithError("expected ten managers");
+        return;
+    }
+    MeasureFrames(state, [&](int) { FrameworkManagerManager::OnUpdate(1.0f / 60, 1.0f / 60); });
+    state.counters["managers"] = static_cast<double>(fw.ManagerCount());
+}
+BENCHMARK(BM_RegistryUpdateTenManagers);
+
+void BM_FireAndDispatch(benchmark::State& state) {
+    Framework fw;
+    const int perFrame = static_cast<int>(state.range(0));
+    MeasureFrames(state, [&](int frame) {
+        for (int i = 0; i < perFrame; ++i) fw.events->Fire(nullptr, TickEventArgs::Create(frame));
+        FrameworkManagerManager::OnUpdate(1.0f / 60, 1.0f / 60);
+    });
+    benchmark::DoNotOptimize(fw.sink.sum);
+    state.SetItemsProcessed(state.iterations() * perFrame);
+}
+BENCHMARK(BM_FireAndDispatch)->Arg(1)->Arg(16);
+
+struct Payload : IReference {
+    long long a = 0, b = 0, c = 0;
+    void Clear() override { a = b = c = 0; }
+};
+
+void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
+    ReferencePool::Release(ReferencePool::Acquire<Payload>());
+    MeasureFrames(state, [](int i) {
+        Payload* p = ReferencePool::Acquire<Payload>();
+        p->a = i;
+        benchmark::DoNotOptimize(p);
+        ReferencePool::Release(p);
+    });
+}
+BENCHMARK(BM_ReferencePoolAcquireRelease);
+
+void BM_PlainNewDelete(benchmark::State& state) {
+    long long allocations = 0;
+    for (auto _ : state) {
+        CountAllocations count;
+        auto* p = new Payload();
+        p->a = 1;
+        benchmark::DoNotOptimize(p);
+        benchmark::ClobberMemory();
+        delete p;
+        allocations += count.Count();
+    }
+    state.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlainNewDelete);
+
+}  // namespace
+
+BENCHMARK_MAIN();
