@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 template <class Callback>
 struct CallbackList {
     std::vector<Callback> items;
-    mutable std::mutex lock;
+    mutable std::recursive_mutex lock;  // a subscriber may log through the engine itself
 };
 
 template <class Callback>
