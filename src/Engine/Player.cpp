@@ -238,6 +238,13 @@ std::vector<Player::SceneRecord*> Player::LoadedScenes() {
     return out;
 }
 
+std::vector<Player::SceneRecord*> Player::SearchableScenes() {
+    std::vector<SceneRecord*> out;
+    for (auto& s : m_Scenes)
+        if (s.loaded) out.push_back(&s);
+    return out;
+}
+
 std::shared_ptr<SceneObject> Player::CreateSceneObject(std::string name, int sceneHandle) {
     if (sceneHandle == 0) sceneHandle = m_ActiveScene;
     SceneRecord* scene = FindScene(sceneHandle);

@@ -109,6 +109,8 @@ public:
     };
     SceneRecord* FindScene(int handle);
     std::vector<SceneRecord*> LoadedScenes();
+    // The loaded scenes and the scene of the objects that survive scene changes: where object searches look.
+    std::vector<SceneRecord*> SearchableScenes();
     int ActiveSceneHandle() const { return m_ActiveScene; }
     bool SetActiveScene(int handle);
     Event<Scene, LoadSceneMode> sceneLoaded;
