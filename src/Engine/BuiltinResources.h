@@ -1,0 +1,17 @@
+#pragma once
+// Resources built into the app package (not in bundles), loaded by name: the files below
+// "<Application::DataPath()>/Resources/". A name is a relative path without extension ("language_code",
+// "Fonts/Roboto-Regular"); the file may carry the extension .txt, .json or .bytes (looked for in that order).
+#include <optional>
+#include <string>
+
+namespace Engine {
+
+class BuiltinResources {
+public:
+    // The whole content of the resource; nullopt when there is none. A name that is empty, absolute or that
+    // leaves the resources folder ("..") finds nothing.
+    static std::optional<std::string> LoadText(const std::string& name);
+};
+
+}  // namespace Engine
