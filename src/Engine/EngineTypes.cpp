@@ -1,7 +1,9 @@
 #include "Engine/EngineTypes.h"
 
 #include "Engine/Component.h"
+#include "Engine/PrefabAsset.h"
 #include "Engine/SceneObject.h"
+#include "Engine/TextAsset.h"
 
 namespace Engine {
 
@@ -10,6 +12,8 @@ void RegisterEngineTypes() {
     RegisterType<SceneObject>("Engine.SceneObject").Base<Object>().Assembly("Engine");
     RegisterType<Component>("Engine.Component").Base<Object>().Abstract().Assembly("Engine");
     RegisterType<ScriptComponent>("Engine.ScriptComponent").Base<Component>().Abstract().Assembly("Engine");
+    RegisterType<TextAsset>("Engine.TextAsset").Base<Object>().Assembly("Engine");
+    RegisterType<PrefabAsset>("Engine.PrefabAsset").Base<Object>().Assembly("Engine");
 }
 
 }  // namespace Engine

@@ -1,5 +1,6 @@
 #pragma once
-// Types shared by the pieces of the asset-bundle layer: errors, operation states, verify levels, clear modes.
+// Types shared by the pieces of the asset-bundle layer: errors, operation states, play modes, verify levels,
+// clear modes.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,13 @@ public:
 };
 
 enum class EOperationStatus { None, Processing, Succeeded, Failed };
+
+// Where a package takes its files from.
+enum class EPlayMode {
+    EditorSimulateMode,  // the editor: a simulated build of the package in the project
+    OfflinePlayMode,     // the files shipped in the app package only
+    HostPlayMode,        // the app package, the cache in the data folder and the content network
+};
 
 // How thoroughly cached bundle files are checked at start-up.
 enum class EVerifyLevel {

@@ -75,31 +75,43 @@ bool CacheFileSystem::IsCached(const BundleInfo& bundle) const {
 CacheFileSystem::VerifyReport CacheFileSystem::Verify(EVerifyLevel level) {
     VerifyReport report;
     if (m_Active) {
-        for (const BundleInfo& b : m_Active->Bundles()) {
-            const auto path = BundlePath(b);
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec)) continue;
-            ++report.checked;
-            bool good = true;
-            if (level != EVerifyLevel::Low) {
-                const uint64_t size = std::filesystem::file_size(path, ec);
-                good = !ec && size == b.size;
-            }
-            if (good && level == EVerifyLevel::High) {
-                try {
-                    good = HashStream::OfFile(path).sha256 == b.sha256;
-                } catch (const BundleError&) {
-                    good = false;
-                }
-            }
-            if (!good) {
-                std::filesystem::remove(path, ec);
-                ++report.dropped;
-            }
-        }
+        std::vector<const BundleInfo*> bundles;
+        for (const BundleInfo& b : m_Active->Bundles()) bundles.push_back(&b);
+        VerifyFiles(level, bundles, &report);
     }
     CleanTemp(report);
     return report;
+}
+
+std::vector<const BundleInfo*> CacheFileSystem::VerifyFiles(EVerifyLevel level,
+                                                            const std::vector<const BundleInfo*>& bundles,
+                                                            VerifyReport* report) const {
+    std::vector<const BundleInfo*> passed;
+    for (const BundleInfo* b : bundles) {
+        const auto path = BundlePath(*b);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        if (report) ++report->checked;
+        bool good = true;
+        if (level != EVerifyLevel::Low) {
+            const uint64_t size = std::filesystem::file_size(path, ec);
+            good = !ec && size == b->size;
+        }
+        if (good && level == EVerifyLevel::High) {
+            try {
+                good = HashStream::OfFile(path).sha256 == b->sha256;
+            } catch (const BundleError&) {
+                good = false;
+            }
+        }
+        if (good) {
+            passed.push_back(b);
+            continue;
+        }
+        std::filesystem::remove(path, ec);
+        if (report) ++report->dropped;
+    }
+    return passed;
 }
 
 void CacheFileSystem::CleanTemp(VerifyReport& report) {
@@ -150,7 +162,8 @@ std::vector<DownloadFile> CacheFileSystem::DownloadList(const std::vector<const 
     return out;
 }
 
-std::string CacheFileSystem::Clear(EFileClearMode mode, const std::string& version) {
+std::string CacheFileSystem::Clear(EFileClearMode mode, const std::string& version,
+                                   const std::set<std::string>& inUse) {
     std::error_code ec;
     auto removeUnless = [&](const std::filesystem::path& folder, const std::set<std::string>& keep) {
         int failed = 0;
@@ -165,7 +178,7 @@ std::string CacheFileSystem::Clear(EFileClearMode mode, const std::string& versi
     switch (mode) {
         case EFileClearMode::ClearUnusedBundleFiles: {
             if (!m_Active) return "no active manifest: cannot tell which bundle files are unused";
-            std::set<std::string> keep;
+            std::set<std::string> keep = inUse;
             for (const BundleInfo& b : m_Active->Bundles())
                 keep.insert(FileNameRules::StoredName(b.fileName, m_Parameters.appendFileExtension));
             const int failed = removeUnless(BundleFolder(), keep);

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ public:
     // temporary files that no downloader holds, except partial files of the active manifest's bundles,
     // which a later download resumes.
     VerifyReport Verify(EVerifyLevel level);
+    // Checks the cached files of these bundles at `level` and removes those that fail; answers the bundles
+    // whose files are cached and passed. Touches no state of this object, so it may run off the main thread
+    // while the main thread leaves the files of these bundles alone.
+    std::vector<const BundleInfo*> VerifyFiles(EVerifyLevel level, const std::vector<const BundleInfo*>& bundles,
+                                               VerifyReport* report = nullptr) const;
 
     // Bundles of `manifest` (carrying one of `tags`, when tags are given) that are neither cached nor
     // served by `buildin`, in manifest order.
@@ -73,8 +79,9 @@ public:
     // Download entries for bundles: cache destination, manifest size and SHA-256.
     std::vector<DownloadFile> DownloadList(const std::vector<const BundleInfo*>& bundles) const;
 
-    // Removes cached files by mode; `version` is for ClearManifestFilesOfVersion. Empty text on success.
-    std::string Clear(EFileClearMode mode, const std::string& version = {});
+    // Removes cached files by mode; `version` is for ClearManifestFilesOfVersion. ClearUnusedBundleFiles
+    // also keeps the files named in `inUse` (stored names of bundles that are open). Empty text on success.
+    std::string Clear(EFileClearMode mode, const std::string& version = {}, const std::set<std::string>& inUse = {});
 
 private:
     void CleanTemp(VerifyReport& report);

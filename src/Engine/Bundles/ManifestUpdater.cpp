@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 
@@ -52,9 +53,10 @@ void ManifestUpdater::Begin() {
     static std::atomic<uint64_t> counter{0};
     const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     const std::string& p = m_Cache.Package();
-    const std::string names[3] = {FileNameRules::ManifestFileName(p, m_Version),
-                                  FileNameRules::HashFileName(p, m_Version),
-                                  FileNameRules::SignatureFileName(p, m_Version)};
+    m_Names[0] = FileNameRules::ManifestFileName(p, m_Version);
+    m_Names[1] = FileNameRules::HashFileName(p, m_Version);
+    m_Names[2] = FileNameRules::SignatureFileName(p, m_Version);
+    const std::string* names = m_Names;
     std::vector<DownloadFile> files;
     for (int i = 0; i < 3; ++i) {
         m_Staged[i] = m_Cache.TempFolder() / (names[i] + "." + unique + ".fetched");
@@ -85,6 +87,15 @@ void ManifestUpdater::OnFetched() {
     std::string error;
     if (m_Downloader->Status() != EOperationStatus::Succeeded) {
         error = "manifest " + m_Version + " download failed: " + m_Downloader->Error();
+        // The three files go together: a failure of one counts for all, so that the next update of this
+        // version asks the remote-address service for the next address for every one of them (the others'
+        // transfers were stopped, not failed).
+        if (m_Options.failureCounts) {
+            auto& counts = *m_Options.failureCounts;
+            int most = 0;
+            for (const auto& name : m_Names) most = std::max(most, counts[name]);
+            for (const auto& name : m_Names) counts[name] = most;
+        }
     } else {
         auto bytes = BundleFileIO::Read(m_Staged[0], kMaxManifestSize);
         auto hash = BundleFileIO::Read(m_Staged[1], kMaxSmallFile);

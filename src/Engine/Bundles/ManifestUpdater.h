@@ -54,6 +54,7 @@ private:
     ManifestUpdateOptions m_Options;
     std::unique_ptr<Downloader> m_Downloader;
     std::filesystem::path m_Staged[3];
+    std::string m_Names[3];  // manifest, hash and signature file names
     EOperationStatus m_Status = EOperationStatus::None;
     std::string m_Error;
     std::shared_ptr<const PackageManifest> m_Manifest;

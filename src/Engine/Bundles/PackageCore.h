@@ -1,0 +1,166 @@
+#pragma once
+// The working part of a ResourcePackage, shared with its handles, loaders and downloaders. Internal to the
+// package layer; use ResourcePackage.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Engine/Bundles/BundleTypes.h"
+#include "Engine/Bundles/Downloader.h"
+#include "Engine/Bundles/InitializeParameters.h"
+#include "Engine/Bundles/PackageAssetInfo.h"
+#include "Engine/Scene.h"
+
+namespace Engine {
+class Player;
+class Type;
+}  // namespace Engine
+
+namespace Engine::Bundles {
+
+class AssetHandle;
+class AssetProvider;
+class AsyncOperationBase;
+class BuildinFileSystem;
+class BundleLoader;
+class CacheFileSystem;
+class ClearCacheFilesOperation;
+class EditorFileSystem;
+class IBundleFileOpener;
+class IRemoteServices;
+class InitializationOperation;
+class ManifestUpdater;
+class PackageManifest;
+class PreDownloadContentOperation;
+class RawFileHandle;
+class ResourceDownloader;
+class SceneHandle;
+struct BundleInfo;
+class UpdatePackageManifestOperation;
+
+class PackageCore : public std::enable_shared_from_this<PackageCore> {
+public:
+    explicit PackageCore(std::string name);
+    ~PackageCore();
+    PackageCore(const PackageCore&) = delete;
+    PackageCore& operator=(const PackageCore&) = delete;
+
+    // Cancels what runs, fails what waits, unloads every asset and bundle. The package is unusable after.
+    void Destroy();
+    bool IsDestroyed() const { return m_Destroyed; }
+
+    const std::string& Name() const { return m_Name; }
+    EOperationStatus InitializeStatus() const { return m_InitStatus; }
+    EPlayMode PlayMode() const { return m_Parameters.playMode; }
+    const std::shared_ptr<const PackageManifest>& ActiveManifest() const { return m_Active; }
+
+    std::shared_ptr<InitializationOperation> InitializeAsync(InitializeParameters parameters);
+    std::shared_ptr<UpdatePackageManifestOperation> UpdatePackageManifestAsync(const std::string& version,
+                                                                               int timeoutSeconds);
+    std::shared_ptr<PreDownloadContentOperation> PreDownloadContentAsync(const std::string& version, int timeoutSeconds);
+    std::shared_ptr<ClearCacheFilesOperation> ClearCacheFilesAsync(EFileClearMode mode, const std::string& version);
+
+    PackageAssetInfo GetAssetInfo(const std::string& location, const Engine::Type* type) const;
+    bool IsNeedDownloadFromRemote(const std::string& location) const;
+    std::optional<std::vector<std::string>> GetBundleNamesOfLocation(const std::string& location) const;
+
+    std::shared_ptr<AssetHandle> LoadAsset(const std::string& location, const Engine::Type* type, bool sync,
+                                           int priority);
+    std::shared_ptr<SceneHandle> LoadScene(const std::string& location, LoadSceneMode mode, int priority);
+    std::shared_ptr<RawFileHandle> LoadRawFile(const std::string& location, int priority);
+    void TryUnloadUnusedAsset(const std::string& location);
+
+    // A downloader of the bundles of `manifest` (those carrying one of `tags`; every one when empty) that the
+    // device lacks.
+    std::shared_ptr<ResourceDownloader> CreateDownloader(const PackageManifest* manifest,
+                                                         const std::vector<std::string>& tags, int maxConcurrency,
+                                                         int failedTryAgain, int timeoutSeconds);
+    static std::shared_ptr<ResourceDownloader> RefusedDownloader(std::string error);
+
+    // ---- for loaders, providers, handles and downloaders ----
+
+    // Where a bundle file of the active manifest is on the device.
+    struct BundleSource {
+        bool onDevice = false;
+        bool fromCache = false;
+        std::filesystem::path path;
+        std::shared_ptr<IBundleFileOpener> opener;
+    };
+    BundleSource Locate(const BundleInfo& bundle) const;
+    bool CanDownload() const { return m_Cache != nullptr; }
+    std::unique_ptr<Downloader> MakeDownloader(std::vector<DownloadFile> files, int maxConcurrency,
+                                               int64_t failedTryAgain, std::chrono::milliseconds timeout);
+    std::vector<DownloadFile> DownloadList(const std::vector<const BundleInfo*>& bundles) const;
+    int LoadFailedTryAgain() const { return m_Parameters.loadFailedTryAgain; }
+
+    // Files whose size and SHA-256 matched the manifest in this session (downloaded, checked at High, or
+    // hashed before their first open), and the level each cached file passed the verify pass at.
+    bool IsVerified(const std::filesystem::path& path) const;
+    void MarkVerified(const std::filesystem::path& path);
+    void ForgetVerified(const std::filesystem::path& path);
+    void OnFilesDownloaded(const std::vector<std::filesystem::path>& paths);
+
+    void ReleaseLoader(const std::shared_ptr<BundleLoader>& loader);
+    void DropProvider(const std::shared_ptr<AssetProvider>& provider);
+    // Any thread: runs `work` on the main thread in the next task phase (dropped without a running player).
+    static void Post(std::function<void()> work);
+    static void Complete(AsyncOperationBase& operation, bool succeeded, std::string error = {});
+    static void PostComplete(const std::shared_ptr<AsyncOperationBase>& operation, bool succeeded, std::string error);
+
+private:
+    std::string StartInitialisation(const InitializeParameters& parameters);
+    std::string CheckReady() const;
+    void Activate(std::shared_ptr<const PackageManifest> manifest, const std::shared_ptr<AsyncOperationBase>& operation);
+    // Finds the manifest of a version (device first, then the network in host mode) and hands it to `done` in
+    // a later task phase, unless the operation ended meanwhile.
+    void FetchManifest(const std::string& version, int timeoutSeconds, const std::shared_ptr<AsyncOperationBase>& operation,
+                       std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done);
+    std::shared_ptr<const PackageManifest> LocalManifest(const std::string& version, std::string* error) const;
+    std::shared_ptr<AssetProvider> ProviderFor(int kind, const std::string& key, const PackageAssetInfo& info,
+                                               bool* created);
+    std::vector<std::shared_ptr<BundleLoader>> LoadersOf(const std::string& location);
+    void Enqueue(const std::shared_ptr<AssetProvider>& provider, int priority);
+    void RunQueue();
+    void OnSceneUnloaded(Scene scene);
+    void Track(const std::shared_ptr<AsyncOperationBase>& operation);
+    Downloader::RemoteAddress RemoteAddress() const;
+
+    std::string m_Name;
+    bool m_Destroyed = false;
+    EOperationStatus m_InitStatus = EOperationStatus::None;
+    InitializeParameters m_Parameters;
+    std::string m_PublicKey;
+    std::shared_ptr<EditorFileSystem> m_Editor;
+    std::shared_ptr<BuildinFileSystem> m_Buildin;
+    std::shared_ptr<CacheFileSystem> m_Cache;
+    std::shared_ptr<IRemoteServices> m_Remote;
+    std::shared_ptr<IBundleFileOpener> m_EditorOpener, m_BuildinOpener, m_CacheOpener;
+    std::shared_ptr<const PackageManifest> m_Active;
+    std::shared_ptr<std::map<std::string, int>> m_FailureCounts;
+    std::map<std::string, EVerifyLevel> m_CheckedLevel;  // cached file path -> level it passed
+    std::set<std::string> m_Verified;                     // paths
+
+    std::map<std::string, std::shared_ptr<BundleLoader>> m_Loaders;    // by bundle file name
+    std::map<std::string, std::shared_ptr<AssetProvider>> m_Providers;  // by kind, type and location
+    uint64_t m_NextSceneKey = 1;
+    struct Queued {
+        std::weak_ptr<AssetProvider> provider;
+        uint64_t order;
+    };
+    std::vector<Queued> m_Queue;
+    uint64_t m_QueueOrder = 0;
+    bool m_QueuePosted = false;
+
+    std::vector<std::weak_ptr<AsyncOperationBase>> m_Operations;   // failed on Destroy when still running
+    std::vector<std::weak_ptr<ResourceDownloader>> m_Downloaders;  // canceled on Destroy
+    std::map<AsyncOperationBase*, std::unique_ptr<ManifestUpdater>> m_Updaters;
+    Engine::Player* m_SubscribedPlayer = nullptr;
+};
+
+}  // namespace Engine::Bundles

@@ -1,0 +1,243 @@
+// Initialising packages in each play mode, manifest updates, the verify pass and refused manifests.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "BundleTestSupport.h"
+#include "Engine/Bundles/BundleFileIO.h"
+#include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/PackageSystem.h"
+#include "Engine/TextAsset.h"
+#include "PackageTestSupport.h"
+
+using namespace Engine::Bundles;
+using BundleTest::FilesIn;
+using PackageTest::Fixture;
+
+namespace {
+
+class PackageInit : public Fixture {
+protected:
+    // Publishes manifest files of "main" for `version` on the server.
+    void Publish(const std::string& version, const std::string& manifest, const std::string& privateKey) {
+        const auto folder = tree.NetworkFolder();
+        BundleFileIO::WriteAtomic(folder / FileNameRules::ManifestFileName("main", version), manifest, folder);
+        BundleFileIO::WriteAtomic(folder / FileNameRules::HashFileName("main", version),
+                                  PackageManifest::HashText(manifest), folder);
+        BundleFileIO::WriteAtomic(folder / FileNameRules::SignatureFileName("main", version),
+                                  ManifestSignature::Sign(privateKey, manifest), folder);
+    }
+    std::vector<std::string> ManifestFiles() { return FilesIn(tree.CacheFolder() / "ManifestFiles"); }
+};
+
+TEST_F(PackageInit, OfflineServesTheAppPackageAndNothingElse) {
+    auto main = Start("main", Offline("main"));
+    EXPECT_EQ(main->InitializeStatus(), EOperationStatus::Succeeded);
+    EXPECT_EQ(main->GetPackageVersion(), "1.0.0");
+    EXPECT_TRUE(main->GetAssetInfo("Assets/UI/Panel.prefab").IsValid());
+    EXPECT_EQ(main->GetAssetInfo("Assets/UI/Panel.prefab").assetType, "GameObject");
+    EXPECT_NE(main->GetAssetInfo("Assets/None.txt").Error().find("has no asset Assets/None.txt"), std::string::npos);
+    EXPECT_FALSE(main->IsNeedDownloadFromRemote("Assets/Levels/1/map.bin"));
+
+    auto text = main->LoadAssetSync<Engine::TextAsset>("Assets/Common/shared.txt");
+    ASSERT_EQ(text->Status(), EOperationStatus::Succeeded) << text->Error();
+    EXPECT_EQ(text->GetAssetObject<Engine::TextAsset>()->text(), "shared text 1.0.0");
+    auto missing = main->LoadAssetAsync("Assets/Levels/1/map.bin");
+    ASSERT_TRUE(Wait(missing));
+    EXPECT_NE(missing->Error().find("bundle level1"), std::string::npos) << missing->Error();
+    EXPECT_NE(missing->Error().find("is not on the device"), std::string::npos);
+
+    auto same = main->UpdatePackageManifestAsync("1.0.0");
+    auto other = main->UpdatePackageManifestAsync("2.0.0");
+    ASSERT_TRUE(Wait(same) && Wait(other));
+    EXPECT_EQ(same->Status(), EOperationStatus::Succeeded) << same->Error();
+    EXPECT_NE(other->Error().find("not version 2.0.0"), std::string::npos) << other->Error();
+    auto downloader = main->CreateResourceDownloader(4, 3);
+    EXPECT_EQ(downloader->TotalDownloadCount(), 0);
+    downloader->Begin();
+    ASSERT_TRUE(Wait(downloader));
+    EXPECT_EQ(downloader->Status(), EOperationStatus::Succeeded);
+    auto clear = main->ClearCacheFilesAsync(EFileClearMode::ClearUnusedBundleFiles);
+    ASSERT_TRUE(Wait(clear));
+    EXPECT_EQ(clear->Status(), EOperationStatus::Succeeded);
+    EXPECT_EQ(server.TotalRequests(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(tree.CacheFolder()));
+}
+
+TEST_F(PackageInit, EditorSimulationLoadsFromTheSimulatedBuild) {
+    auto editor = InitializeParameters::EditorSimulateMode(
+        FileSystemParameters::CreateDefaultEditorFileSystemParameters(tree.NetworkFolder()));
+    auto main = PackageSystem::CreatePackage("main");
+    auto init = main->InitializeAsync(editor);
+    ASSERT_TRUE(Wait(init));
+    ASSERT_EQ(init->Status(), EOperationStatus::Succeeded) << init->Error();
+    EXPECT_EQ(init->TypeName(), std::string("InitializationOperation"));
+    EXPECT_EQ(main->GetPackageVersion(), "");  // nothing active until a manifest update
+    auto update = main->UpdatePackageManifestAsync("1.0.0");
+    ASSERT_TRUE(Wait(update));
+    ASSERT_EQ(update->Status(), EOperationStatus::Succeeded) << update->Error();
+    auto map = main->LoadAssetSync("Assets/Levels/1/map.bin");
+    ASSERT_EQ(map->Status(), EOperationStatus::Succeeded) << map->Error();
+    EXPECT_EQ(map->GetAssetObject<Engine::TextAsset>()->bytes(), PackageTest::PackageTree::LevelMap("1.0.0"));
+    EXPECT_FALSE(main->IsNeedDownloadFromRemote("Assets/Levels/1/map.bin"));
+    EXPECT_EQ(server.TotalRequests(), 0u);
+}
+
+TEST_F(PackageInit, HostCopiesTheShippedManifestAndUpdatesToANewVersion) {
+    auto main = Start("main", Host("main"));
+    EXPECT_EQ(main->GetPackageVersion(), "1.0.0");
+    EXPECT_EQ(ManifestFiles(), (std::vector<std::string>{"main_1.0.0.hash", "main_1.0.0.manifest", "main_1.0.0.sig"}));
+    auto same = main->UpdatePackageManifestAsync("1.0.0");
+    ASSERT_TRUE(Wait(same));
+    EXPECT_EQ(same->Status(), EOperationStatus::Succeeded) << same->Error();
+    EXPECT_EQ(server.TotalRequests(), 0u);
+    EXPECT_EQ(main->GetBundleNamesOfLocation("Assets/Levels/2/notes.txt"),
+              (std::vector<std::string>{"common", "ui", "level2"}));
+    EXPECT_FALSE(main->GetBundleNamesOfLocation("Assets/None.txt").has_value());
+    EXPECT_FALSE(main->IsNeedDownloadFromRemote("Assets/UI/Panel.prefab"));
+    EXPECT_TRUE(main->IsNeedDownloadFromRemote("Assets/Levels/1/map.bin"));
+
+    tree.Pack("2.0.0", false);  // the shared text changes: bundle common has a new file
+    auto update = main->UpdatePackageManifestAsync("2.0.0");
+    EXPECT_EQ(update->Status(), EOperationStatus::Processing);
+    ASSERT_TRUE(Wait(update));
+    ASSERT_EQ(update->Status(), EOperationStatus::Succeeded) << update->Error();
+    EXPECT_EQ(main->GetPackageVersion(), "2.0.0");
+    EXPECT_EQ(remote->RetriesOf("main_2.0.0.manifest"), std::vector<int>{0});
+    EXPECT_EQ(remote->RetriesOf("main_2.0.0.sig"), std::vector<int>{0});
+    EXPECT_FALSE(remote->offMainThread);
+    EXPECT_TRUE(main->IsNeedDownloadFromRemote("Assets/UI/Panel.prefab"));  // it needs the new common
+    auto text = main->LoadAssetAsync<Engine::TextAsset>("Assets/Common/shared.txt");
+    ASSERT_TRUE(Wait(text));  // fetched on demand
+    ASSERT_EQ(text->Status(), EOperationStatus::Succeeded) << text->Error();
+    EXPECT_EQ(text->GetAssetObject<Engine::TextAsset>()->text(), "shared text 2.0.0");
+
+    // A new start from the cache: the version given is active at once.
+    Restart();
+    auto parameters = Host("main");
+    parameters.version = "2.0.0";
+    auto restarted = Start("main", parameters);
+    EXPECT_EQ(restarted->GetPackageVersion(), "2.0.0");
+    EXPECT_FALSE(restarted->IsNeedDownloadFromRemote("Assets/UI/Panel.prefab"));
+    Restart();
+    parameters.version = "3.0.0";
+    auto absent = PackageSystem::CreatePackage("main")->InitializeAsync(parameters);
+    ASSERT_TRUE(Wait(absent));
+    EXPECT_NE(absent->Error().find("no complete manifest of version 3.0.0"), std::string::npos) << absent->Error();
+}
+
+TEST_F(PackageInit, VerifyLevelDropsDamagedCacheFilesAtInitialisation) {
+    const auto manifest = tree.Manifest();
+    const auto stored = [&](const char* bundle) {
+        return std::filesystem::relative(tree.CacheFolder() / "BundleFiles" /
+                                             FileNameRules::StoredName(manifest.FindBundle(bundle)->fileName, false),
+                                         tree.dir.Path())
+            .string();
+    };
+    const auto network = [&](const char* bundle) {
+        return ZKTest::ReadFile(tree.NetworkFolder() / manifest.FindBundle(bundle)->fileName);
+    };
+    struct Case {
+        EVerifyLevel level;
+        bool shortKept, wrongByteKept;
+    };
+    for (const Case& c : {Case{EVerifyLevel::Low, true, true}, Case{EVerifyLevel::Middle, false, true},
+                          Case{EVerifyLevel::High, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.level));
+        // In the cache: scenes intact, level1 without its last byte, level2 with one wrong byte.
+        tree.dir.Write(stored("scenes"), network("scenes"));
+        std::string bytes = network("level1");
+        tree.dir.Write(stored("level1"), bytes.substr(0, bytes.size() - 1));
+        bytes = network("level2");
+        bytes[bytes.size() / 2] ^= 1;
+        tree.dir.Write(stored("level2"), bytes);
+
+        Restart();
+        auto main = Start("main", Host("main", c.level));
+        EXPECT_EQ(std::filesystem::exists(tree.dir / stored("level1")), c.shortKept);
+        EXPECT_EQ(std::filesystem::exists(tree.dir / stored("level2")), c.wrongByteKept);
+        EXPECT_TRUE(std::filesystem::exists(tree.dir / stored("scenes")));
+        // What the pass kept but is wrong is refused when it is opened, and removed.
+        auto notes = main->LoadAssetSync("Assets/Levels/2/notes.txt");
+        EXPECT_EQ(notes->Status(), EOperationStatus::Failed);
+        EXPECT_NE(notes->Error().find(c.wrongByteKept ? "does not match the manifest's size and SHA-256 (removed from the cache)"
+                                                      : "is not on the device"),
+                  std::string::npos)
+            << notes->Error();
+        EXPECT_FALSE(std::filesystem::exists(tree.dir / stored("level2")));
+    }
+}
+
+TEST_F(PackageInit, RefusedManifestsChangeNothing) {
+    auto main = Start("main", Host("main"));
+    const std::string good = ZKTest::ReadFile(tree.NetworkFolder() / "main_1.0.0.manifest");
+    const auto stranger = ManifestSignature::GenerateKeyPair();
+    nlohmann::json bad = nlohmann::json::parse(good);
+    bad["version"] = "2.0.0";
+    Publish("2.0.0", bad.dump(), stranger.privateKeyPem);
+    bad["version"] = "3.0.0";
+    bad["bundles"][0]["file"] = "../x";
+    Publish("3.0.0", bad.dump(), tree.keys.privateKeyPem);
+    for (const auto& [version, reason] : {std::pair<std::string, std::string>{"2.0.0", "signature does not match"},
+                                          {"3.0.0", "contains \"..\""}}) {
+        SCOPED_TRACE(version);
+        auto update = main->UpdatePackageManifestAsync(version);
+        ASSERT_TRUE(Wait(update));
+        EXPECT_EQ(update->Status(), EOperationStatus::Failed);
+        EXPECT_NE(update->Error().find(reason), std::string::npos) << update->Error();
+        EXPECT_EQ(main->GetPackageVersion(), "1.0.0");
+        EXPECT_EQ(ManifestFiles(), (std::vector<std::string>{"main_1.0.0.hash", "main_1.0.0.manifest", "main_1.0.0.sig"}));
+        EXPECT_TRUE(FilesIn(tree.CacheFolder() / "Temp").empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(tree.CacheFolder() / "x"));
+    auto panel = main->LoadAssetSync("Assets/UI/Panel.prefab");
+    EXPECT_EQ(panel->Status(), EOperationStatus::Succeeded) << panel->Error();
+}
+
+TEST_F(PackageInit, ServerErrorsOnTwoHostsThenTheNextHostServes) {
+    Engine::Bundles::DevContentServer second(tree.cdn), third(tree.cdn);
+    second.Start();
+    third.Start();
+    ContentFault error;
+    error.status = 500;
+    server.AddFault(error);
+    second.AddFault(error);
+    remote->hosts = {tree.Url(server.Port()), tree.Url(second.Port()), tree.Url(third.Port())};
+    auto main = Start("main", Host("main"));
+    tree.Pack("2.0.0", false);
+
+    // The system retries a failed manifest update; each try of a file asks for the next host.
+    std::vector<std::string> errors;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto update = main->UpdatePackageManifestAsync("2.0.0");
+        ASSERT_TRUE(Wait(update));
+        errors.push_back(update->Error());
+    }
+    EXPECT_NE(errors[0].find("HTTP status 500"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("HTTP status 500"), std::string::npos) << errors[1];
+    EXPECT_EQ(errors[2], "");
+    EXPECT_EQ(main->GetPackageVersion(), "2.0.0");
+    EXPECT_EQ(remote->RetriesOf("main_2.0.0.manifest"), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(third.RequestCount("main_2.0.0.manifest"), 1u);
+
+    // Within one download, tries of a bundle go the same way.
+    const std::string level1 = tree.Manifest().FindBundle("level1")->fileName;
+    auto downloader = main->CreateResourceDownloader("none", 1, 2);
+    EXPECT_EQ(downloader->TotalDownloadCount(), 0);
+    auto all = main->CreateResourceDownloader(1, 2);
+    std::vector<std::string> failed;
+    all->OnFileError = [&](const std::string& file, const std::string& why) { failed.push_back(file + ": " + why); };
+    all->Begin();
+    ASSERT_TRUE(Wait(all));
+    EXPECT_EQ(all->Status(), EOperationStatus::Succeeded) << all->Error();
+    EXPECT_EQ(remote->RetriesOf(level1), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(server.RequestCount(level1), 1u);
+    EXPECT_EQ(second.RequestCount(level1), 1u);
+    EXPECT_EQ(third.RequestCount(level1), 1u);
+    EXPECT_EQ(std::count(failed.begin(), failed.end(), level1 + ": HTTP status 500"), 2);
+    EXPECT_FALSE(remote->offMainThread);
+    EXPECT_TRUE(FilesIn(tree.CacheFolder() / "Temp").empty());
+}
+
+}  // namespace
