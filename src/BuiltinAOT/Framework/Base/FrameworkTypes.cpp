@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerBase.h"
+#include "BuiltinAOT/Framework/Base/FrameworkServiceTypes.h"
 #include "BuiltinAOT/Framework/Base/ILogHelper.h"
 #include "BuiltinAOT/Framework/Base/Version.h"
 #include "BuiltinAOT/Framework/Event/EventManager.h"
@@ -63,6 +64,8 @@ void RegisterFrameworkTypes() {
         RegisterType<ZK::Game::DefaultJsonHelper>("ZK.Game.DefaultJsonHelper").Implements<Utility::Json::IJsonHelper>();
         RegisterType<ZK::Game::DefaultVersionHelper>("ZK.Game.DefaultVersionHelper")
             .Implements<Version::IVersionHelper>();
+
+        RegisterFrameworkServiceTypes();
     });
 }
 
