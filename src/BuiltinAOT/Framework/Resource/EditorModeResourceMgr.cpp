@@ -106,7 +106,8 @@ Engine::Task<std::shared_ptr<Engine::Object>> EditorModeResourceMgr::LoadAssetAs
         },
         [state](const std::string&, const std::string&, const std::any&) { state->finished = true; });
     LoadAssetAsync(assetType, path, callbacks, {});
-    co_await Engine::WaitUntil([state] { return state->finished; });
+    auto wait = Engine::WaitUntil([state] { return state->finished; });
+    co_await wait;
     co_return state->asset;
 }
 

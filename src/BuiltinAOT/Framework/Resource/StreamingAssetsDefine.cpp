@@ -1,13 +1,13 @@
 #include "BuiltinAOT/Framework/Resource/StreamingAssetsDefine.h"
 
-#include "BuiltinAOT/Framework/Resource/ResourcePlatform.h"
+#include "Engine/Bundles/PackageSystem.h"
 
 namespace ZK::FW {
 
 std::string StreamingAssetsDefine::s_RootFolderName;
 
 const std::string& StreamingAssetsDefine::RootFolderName() {
-    if (s_RootFolderName.empty()) s_RootFolderName = std::string("Bundles/") + PackagePlatformName();
+    if (s_RootFolderName.empty()) s_RootFolderName = "Bundles/" + Engine::Bundles::PackageSystem::PlatformName();
     return s_RootFolderName;
 }
 

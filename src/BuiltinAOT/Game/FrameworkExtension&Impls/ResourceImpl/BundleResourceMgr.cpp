@@ -21,6 +21,7 @@
 #include "Engine/Bundles/ResourceDownloader.h"
 #include "Engine/Bundles/ResourcePackage.h"
 #include "Engine/Bundles/SceneHandle.h"
+#include "Engine/Bundles/UnloadSceneOperation.h"
 #include "Engine/Format.h"
 #include "Engine/Log.h"
 #include "Engine/NetworkReachability.h"
@@ -44,9 +45,11 @@ namespace {
 constexpr int kTriesPerFile = INT_MAX;  // 2147483647
 constexpr int kTimeoutSeconds = 60;
 
-// Waits, checking once a frame, until the package operation is done; cancellable by `token`.
+// Waits, checking once a frame, until the package operation is done; cancellable by `token`. (Awaiters that
+// hold a function or a token are named locals here: g++ 12 destroys such a temporary awaiter twice.)
 Engine::Task<> WaitDone(std::shared_ptr<Bundles::AsyncOperationBase> operation, CancellationToken token) {
-    co_await Engine::WaitUntil([operation] { return operation->IsDone(); }, token);
+    auto wait = Engine::WaitUntil([operation] { return operation->IsDone(); }, token);
+    co_await wait;
 }
 
 // Waits for the package operation (not cancellable).
@@ -297,7 +300,8 @@ Engine::Task<BundleResourceMgr::ResourcePackagePtr> BundleResourceMgr::InitPacka
         if (tryCount <= silentRetryLimit) {
             Engine::Debug::Log(Engine::Format("UpdatePackageManifestAsync failed (try {0}): {1} - Retrying silently...",
                                               tryCount, error));
-            co_await Engine::Delay(3);
+            auto wait = Engine::Delay(3);
+            co_await wait;
             if (ended()) co_return nullptr;
             continue;
         }
@@ -312,7 +316,8 @@ Engine::Task<BundleResourceMgr::ResourcePackagePtr> BundleResourceMgr::InitPacka
         }
         Engine::Task<> clear = ClearCorruptedManifestFiles(package, version);
         co_await clear;
-        co_await Engine::Delay(3);
+        auto wait = Engine::Delay(3);
+        co_await wait;
         if (ended()) co_return nullptr;
     }
     co_return package;
@@ -765,7 +770,8 @@ Engine::Task<std::string> BundleResourceMgr::DownloadDynamicResAsync() {
     } else {
         state->done.store(true, std::memory_order_release);
     }
-    co_await Engine::WaitUntil([state] { return state->done.load(std::memory_order_acquire); }, token);
+    auto wait = Engine::WaitUntil([state] { return state->done.load(std::memory_order_acquire); }, token);
+    co_await wait;
     if (!Alive(self)) throw OperationCanceledException();
 
     mainDownloader->MoveToFront(state->names);
@@ -835,7 +841,8 @@ Engine::Task<> BundleResourceMgr::PreDownloadVersionAsync(std::vector<ResourcePa
                 if (content->Status() != Bundles::EOperationStatus::Succeeded) {
                     Norvane::Log::Error("PreDownload package {0} Version {1} Manifest(try times:{2}) failed: {3}",
                                         package->PackageName(), version, tryCount, content->Error());
-                    co_await Engine::Delay(10, token);
+                    auto wait = Engine::Delay(10, token);
+                    co_await wait;
                     continue;
                 }
                 auto downloader = content->CreateResourceDownloader(maxThread, kTriesPerFile, kTimeoutSeconds);
@@ -844,7 +851,8 @@ Engine::Task<> BundleResourceMgr::PreDownloadVersionAsync(std::vector<ResourcePa
                 if (downloader->Status() != Bundles::EOperationStatus::Succeeded) {
                     Norvane::Log::Error("PreDownload package {0} Version {1}(try times:{2}) failed: {3}",
                                         package->PackageName(), version, tryCount, downloader->Error());
-                    co_await Engine::Delay(10, token);
+                    auto wait = Engine::Delay(10, token);
+                    co_await wait;
                     continue;
                 }
                 break;
