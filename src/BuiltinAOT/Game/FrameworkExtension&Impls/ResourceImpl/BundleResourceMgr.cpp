@@ -491,10 +491,6 @@ int BundleResourceMgr::RemoveAndReleaseAssetHandle(Engine::Object* assetObject) 
         Log::Error("RemoveAndReleaseAssetHandle {0} 没有加载记录, {1}", assetObject->Name(), assetObject->ToString());
         return -2;
     }
-    if (assetObject->IsDestroyed()) {
-        Log::Error("RemoveAndReleaseAssetHandle assetObject is null");
-        return -1;
-    }
     AssetRecord& record = it->second;
     if (record.handles.empty()) {
         Log::Error("RemoveAndReleaseAssetHandle {0} 已经被清空, {1}", assetObject->Name(), assetObject->ToString());
@@ -503,6 +499,13 @@ int BundleResourceMgr::RemoveAndReleaseAssetHandle(Engine::Object* assetObject) 
     std::shared_ptr<Bundles::AssetHandle> handle = record.handles.front();
     record.handles.erase(record.handles.begin());
     if (record.handles.empty()) _loadedAssetHandles.erase(it);
+    if (assetObject->IsDestroyed()) {
+        // Destroyed (by its package going, or by someone else): it counts as null, and its load is still let go
+        // so that the record does not outlive it.
+        Log::Error("RemoveAndReleaseAssetHandle assetObject is null");
+        handle->Release();
+        return -1;
+    }
     if (handle->IsValid()) {
         handle->Release();
         if (_package) _package->TryUnloadUnusedAsset(handle->GetAssetInfo());

@@ -123,7 +123,7 @@ public:
     void LoadAssetAsync(const Engine::Type* assetType, const std::string& assetPath,
                         const ZK::FW::LoadAssetCallbacks& loadAssetCallbacks, std::any userData) override;
     void UnloadAsset(Engine::Object* asset) override;
-    // 0 released; -1 null (or destroyed) object; -2 no record; -3 empty record.
+    // 0 released; -1 null object, or a destroyed one (its load is still released); -2 no record; -3 empty record.
     int RemoveAndReleaseAssetHandle(Engine::Object* assetObject);
     Engine::Task<std::optional<std::string>> LoadVideoAsync(std::string videoPath) override;
     void UnloadVideo(const std::string& videoPath) override;
