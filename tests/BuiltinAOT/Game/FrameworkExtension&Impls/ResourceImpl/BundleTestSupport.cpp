@@ -76,6 +76,10 @@ void BundleTree::Pack(const std::string& v, bool writeApp) {
 fs::path BundleTree::CacheFolder(const std::string& package) const { return data / "Bundles" / "Android" / package; }
 
 std::string BundleTree::FileOf(const std::string& bundle, const std::string& version, const std::string& package) const {
+    return Bundle(bundle, version, package).fileName;
+}
+
+BundleInfo BundleTree::Bundle(const std::string& bundle, const std::string& version, const std::string& package) const {
     const auto folder = cdn / "Bundles" / "Android" / package;
     auto manifest = PackageManifest::Verify(
         *BundleFileIO::Read(folder / FileNameRules::ManifestFileName(package, version), 1 << 26),
@@ -83,7 +87,7 @@ std::string BundleTree::FileOf(const std::string& bundle, const std::string& ver
         *BundleFileIO::Read(folder / FileNameRules::SignatureFileName(package, version), 4096), keys.publicKeyPem, package,
         version);
     for (const BundleInfo& b : manifest.Bundles())
-        if (b.name == bundle) return b.fileName;
+        if (b.name == bundle) return b;
     return {};
 }
 

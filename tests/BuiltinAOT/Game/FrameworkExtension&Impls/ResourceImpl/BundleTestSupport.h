@@ -17,6 +17,7 @@
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IHotUpdateView.h"
 #include "Engine/Bundles/DevContentServer.h"
 #include "Engine/Bundles/ManifestSignature.h"
+#include "Engine/Bundles/PackageManifest.h"
 #include "support/TempDir.h"
 
 namespace BundleTest {
@@ -38,7 +39,9 @@ struct BundleTree {
     BundleTree();
     void Pack(const std::string& version, bool writeApp);
     std::filesystem::path CacheFolder(const std::string& package = "main") const;
-    // The bundle's file name in `version`'s manifest.
+    // The bundle's record / file name in `version`'s manifest.
+    Engine::Bundles::BundleInfo Bundle(const std::string& bundle, const std::string& version,
+                                       const std::string& package = "main") const;
     std::string FileOf(const std::string& bundle, const std::string& version, const std::string& package = "main") const;
     static std::string SharedText(const std::string& version) { return "shared text " + version; }
 };
