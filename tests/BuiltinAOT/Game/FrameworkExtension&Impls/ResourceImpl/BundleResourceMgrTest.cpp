@@ -216,6 +216,24 @@ TEST_F(BundleResourceMgrTest, TheVerifyLevelIsAppliedToTheCacheAtStartUp) {
     EXPECT_EQ(repaired->text(), BundleTree::SharedText("1.0.1"));
 }
 
+TEST_F(BundleResourceMgrTest, TheEditorWithoutBundleModeStartsBothPackagesInEditorSimulation) {
+    config.isEditor = true;
+    config.platform = Engine::RuntimePlatform::LinuxEditor;
+    tree.Pack("1.0.0", false, "Unknown", tree.appdata / "BundleSimulation");
+    StartManager();  // BaseMgr keeps the scene's bundle mode (off) in the editor
+    EXPECT_FALSE(mgr->AssetBundleMode());
+    ASSERT_TRUE(InitAndWait());
+    EXPECT_EQ(mgr->Package()->GetPackageVersion(), "1.0.0");
+    EXPECT_EQ(mgr->VideoPackage()->GetPackageVersion(), "1.0.0");
+    EXPECT_FALSE(mgr->IsNeedDownloadFromRemote("Assets/DynamicRes/A/a.txt")) << "everything is local";
+    Engine::Task<std::shared_ptr<Engine::TextAsset>> load = mgr->LoadAssetAsync<Engine::TextAsset>("Assets/DynamicRes/A/a.txt");
+    auto asset = Await(load);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->text(), "dynamic a 1.0.0");
+    EXPECT_EQ(servers[0]->TotalRequests(), 0u);
+    EXPECT_FALSE(fs::exists(tree.data / "Bundles")) << "no cache in the editor";
+}
+
 TEST_F(BundleResourceMgrTest, TheDownloadConcurrencyFollowsTheNetwork) {
     Engine::Network::SetInternetReachability(Engine::NetworkReachability::ReachableViaCarrierDataNetwork);
     StartManager();

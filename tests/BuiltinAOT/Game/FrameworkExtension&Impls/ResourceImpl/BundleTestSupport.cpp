@@ -29,7 +29,7 @@ BundleTree::BundleTree() {
     Pack("1.0.0", true);
 }
 
-void BundleTree::Pack(const std::string& v, bool writeApp) {
+void BundleTree::Pack(const std::string& v, bool writeApp, const std::string& platform, const fs::path& out) {
     dir.Write("assets/Assets/Common/shared.txt", SharedText(v));
     dir.Write("assets/Assets/UI/Panel.prefab", R"({"name": "Panel", "objects": [{"name": "Panel"}]})");
     dir.Write("assets/Assets/BundleResources/AssetsConf/dynamic_res_priority.txt", "dyn_c\r\ndyn_b\n\ndyn_d");
@@ -51,7 +51,7 @@ void BundleTree::Pack(const std::string& v, bool writeApp) {
         dyn += R"({"name": "dyn_)" + std::string(1, c) + R"(", "assets": ["Assets/DynamicRes/)" + upper + R"(/**"]})";
     }
     const std::string description = R"({
-      "platform": "Android",
+      "platform": ")" + platform + R"(",
       "types": {".txt": "TextAsset", ".prefab": "GameObject", ".scene": "Scene"},
       "packages": [
         {"name": "main", "version": ")" + v + R"(", "prefixSize": 123, "buildinTags": ["builtin"],
@@ -70,7 +70,7 @@ void BundleTree::Pack(const std::string& v, bool writeApp) {
                      {"name": "outro", "assets": ["Video/outro.mp4"]}]}
       ]})";
     BundlePacker::Pack(BundlePacker::Description::FromJson(description),
-                       BundlePacker::Options{assets, cdn, writeApp ? app : fs::path(), keys.privateKeyPem});
+                       BundlePacker::Options{assets, out.empty() ? cdn : out, writeApp ? app : fs::path(), keys.privateKeyPem});
 }
 
 fs::path BundleTree::CacheFolder(const std::string& package) const { return data / "Bundles" / "Android" / package; }

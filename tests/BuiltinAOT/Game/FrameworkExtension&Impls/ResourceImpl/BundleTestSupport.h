@@ -37,7 +37,10 @@ struct BundleTree {
     std::filesystem::path assets, cdn, app, data, appdata;
 
     BundleTree();
-    void Pack(const std::string& version, bool writeApp);
+    // Packs this version into the content-network tree (or into `out`, for `platform`), and into the app
+    // package when `writeApp`.
+    void Pack(const std::string& version, bool writeApp, const std::string& platform = "Android",
+              const std::filesystem::path& out = {});
     std::filesystem::path CacheFolder(const std::string& package = "main") const;
     // The bundle's record / file name in `version`'s manifest.
     Engine::Bundles::BundleInfo Bundle(const std::string& bundle, const std::string& version,
