@@ -87,9 +87,8 @@ float EditorModeResourceMgr::CalculateDelaySeconds(const std::string& path) {
 
 void EditorModeResourceMgr::LoadAssetAsync(const Engine::Type* assetType, const std::string& assetPath,
                                            const ZK::FW::LoadAssetCallbacks& loadAssetCallbacks, std::any userData) {
-    _loadAssetInfos.AddLast(std::make_shared<LoadAssetInfo>(assetPath, assetType, 1, UtcNow(),
-                                                            CalculateDelaySeconds(assetPath), loadAssetCallbacks,
-                                                            std::move(userData)));
+    _loadAssetInfos.AddLast(std::make_shared<LoadAssetInfo>(
+        assetPath, assetType, 1, UtcNow(), CalculateDelaySeconds(assetPath), loadAssetCallbacks, std::move(userData)));
 }
 
 Engine::Task<std::shared_ptr<Engine::Object>> EditorModeResourceMgr::LoadAssetAsyncOfType(const Engine::Type* assetType,
@@ -130,7 +129,8 @@ void EditorModeResourceMgr::UnloadAsset(Engine::Object* asset) {
     }
 }
 
-std::shared_ptr<Engine::Object> EditorModeResourceMgr::FindAsset(const std::string& path, const Engine::Type* assetType) {
+std::shared_ptr<Engine::Object> EditorModeResourceMgr::FindAsset(const std::string& path,
+                                                                 const Engine::Type* assetType) {
     std::shared_ptr<Engine::Object> asset;
     if (auto it = _cachedAssets.find(path); it != _cachedAssets.end()) {
         asset = it->second;
@@ -197,8 +197,8 @@ void EditorModeResourceMgr::UpdateLoadScene() {
         // The engine's operation succeeded: the scene is there and active.
         if (info->AsyncOperation()->Succeeded()) {
             if (info->LoadSceneCallbacks().LoadSceneSuccessCallback())
-                info->LoadSceneCallbacks().LoadSceneSuccessCallback()(info->AssetPath(), SecondsSince(info->StartTime()),
-                                                                      info->UserData());
+                info->LoadSceneCallbacks().LoadSceneSuccessCallback()(
+                    info->AssetPath(), SecondsSince(info->StartTime()), info->UserData());
         } else if (info->LoadSceneCallbacks().LoadSceneFailureCallback()) {
             info->LoadSceneCallbacks().LoadSceneFailureCallback()(info->AssetPath(), info->UserData());
         }
@@ -251,9 +251,13 @@ void EditorModeResourceMgr::UnloadScene(const std::string& assetPath,
         std::make_shared<UnloadSceneInfo>(operation, assetPath, unloadAssetCallbacks, std::move(userData)));
 }
 
-bool EditorModeResourceMgr::CheckAssetExists(const std::string& assetPath) { return ProjectFile(assetPath).has_value(); }
+bool EditorModeResourceMgr::CheckAssetExists(const std::string& assetPath) {
+    return ProjectFile(assetPath).has_value();
+}
 
-void EditorModeResourceMgr::AbortLoadingTask() { Engine::Debug::Log("EditorModeResourceMgr AbortLoadingTask 没有实现。"); }
+void EditorModeResourceMgr::AbortLoadingTask() {
+    Engine::Debug::Log("EditorModeResourceMgr AbortLoadingTask 没有实现。");
+}
 void EditorModeResourceMgr::AbortDownloadingTask() {}
 void EditorModeResourceMgr::EnsureHaveAssets(const std::string&) {}
 bool EditorModeResourceMgr::IsNeedDownloadFromRemote(const std::string&) { return false; }

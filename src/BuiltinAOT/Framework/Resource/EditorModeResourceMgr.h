@@ -36,8 +36,13 @@ public:
     public:
         LoadAssetInfo(std::string assetName, const Engine::Type* assetType, int priority, UtcTime startTime,
                       float delaySeconds, LoadAssetCallbacks loadAssetCallbacks, std::any userData)
-            : m_AssetName(std::move(assetName)), m_AssetType(assetType), m_Priority(priority), m_StartTime(startTime),
-              m_DelaySeconds(delaySeconds), m_Callbacks(std::move(loadAssetCallbacks)), m_UserData(std::move(userData)) {}
+            : m_AssetName(std::move(assetName)),
+              m_AssetType(assetType),
+              m_Priority(priority),
+              m_StartTime(startTime),
+              m_DelaySeconds(delaySeconds),
+              m_Callbacks(std::move(loadAssetCallbacks)),
+              m_UserData(std::move(userData)) {}
         const std::string& AssetName() const { return m_AssetName; }
         const Engine::Type* AssetType() const { return m_AssetType; }
         int Priority() const { return m_Priority; }
@@ -60,8 +65,12 @@ public:
     public:
         LoadSceneInfo(std::shared_ptr<Engine::AsyncOperation> asyncOperation, std::string assetPath, int priority,
                       UtcTime startTime, LoadSceneCallbacks loadSceneCallbacks, std::any userData)
-            : m_Operation(std::move(asyncOperation)), m_AssetPath(std::move(assetPath)), m_Priority(priority),
-              m_StartTime(startTime), m_Callbacks(std::move(loadSceneCallbacks)), m_UserData(std::move(userData)) {}
+            : m_Operation(std::move(asyncOperation)),
+              m_AssetPath(std::move(assetPath)),
+              m_Priority(priority),
+              m_StartTime(startTime),
+              m_Callbacks(std::move(loadSceneCallbacks)),
+              m_UserData(std::move(userData)) {}
         const std::shared_ptr<Engine::AsyncOperation>& AsyncOperation() const { return m_Operation; }
         const std::string& AssetPath() const { return m_AssetPath; }
         int Priority() const { return m_Priority; }
@@ -82,8 +91,10 @@ public:
     public:
         UnloadSceneInfo(std::shared_ptr<Engine::AsyncOperation> asyncOperation, std::string assetPath,
                         UnloadSceneCallbacks unloadSceneCallbacks, std::any userData)
-            : m_Operation(std::move(asyncOperation)), m_AssetPath(std::move(assetPath)),
-              m_Callbacks(std::move(unloadSceneCallbacks)), m_UserData(std::move(userData)) {}
+            : m_Operation(std::move(asyncOperation)),
+              m_AssetPath(std::move(assetPath)),
+              m_Callbacks(std::move(unloadSceneCallbacks)),
+              m_UserData(std::move(userData)) {}
         const std::shared_ptr<Engine::AsyncOperation>& AsyncOperation() const { return m_Operation; }
         const std::string& AssetPath() const { return m_AssetPath; }
         const ZK::FW::UnloadSceneCallbacks& UnloadSceneCallbacks() const { return m_Callbacks; }
@@ -155,7 +166,8 @@ public:
 protected:
     Engine::Task<std::shared_ptr<Engine::Object>> LoadAssetAsyncOfType(const Engine::Type* assetType,
                                                                        std::string path) override;
-    std::shared_ptr<Engine::Object> LoadAssetOfType(const Engine::Type* assetType, const std::string& assetPath) override;
+    std::shared_ptr<Engine::Object> LoadAssetOfType(const Engine::Type* assetType,
+                                                    const std::string& assetPath) override;
 
 private:
     void UpdateLoadAsset();

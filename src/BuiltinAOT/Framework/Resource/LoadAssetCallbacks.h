@@ -11,9 +11,9 @@
 namespace ZK::FW {
 
 // `duration`: seconds from the request to the completion.
-using LoadAssetSuccessCallback = Engine::Delegate<void(const std::string& assetName,
-                                                       const std::shared_ptr<Engine::Object>& asset, float duration,
-                                                       const std::any& userData)>;
+using LoadAssetSuccessCallback =
+    Engine::Delegate<void(const std::string& assetName, const std::shared_ptr<Engine::Object>& asset, float duration,
+                          const std::any& userData)>;
 using LoadAssetFailureCallback =
     Engine::Delegate<void(const std::string& assetName, const std::string& errorMessage, const std::any& userData)>;
 

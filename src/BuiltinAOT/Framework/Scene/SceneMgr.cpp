@@ -113,14 +113,16 @@ void SceneMgr::GetAllLoadedScenePath(std::vector<std::string>* results) const {
 void SceneMgr::LoadSceneSuccessCallback(const std::string& assetName, float duration, const std::any& userData) {
     RemoveFirst(m_LoadingScenePaths, assetName);
     m_LoadedScenePaths.push_back(assetName);
-    if (IEventManager* eventMgr = EventMgr()) eventMgr->Fire(this, LoadSceneSuccessEventArgs::Create(assetName, duration, userData));
+    if (IEventManager* eventMgr = EventMgr())
+        eventMgr->Fire(this, LoadSceneSuccessEventArgs::Create(assetName, duration, userData));
     m_LoadSceneSuccessCallback.Invoke(assetName, duration, userData);
     Log::Info("ravel.加载场景成功 {0}", assetName);
 }
 
 void SceneMgr::LoadSceneFailureCallback(const std::string& assetName, const std::any& userData) {
     RemoveFirst(m_LoadingScenePaths, assetName);
-    if (IEventManager* eventMgr = EventMgr()) eventMgr->Fire(this, LoadSceneFailureEventArgs::Create(assetName, userData));
+    if (IEventManager* eventMgr = EventMgr())
+        eventMgr->Fire(this, LoadSceneFailureEventArgs::Create(assetName, userData));
     m_LoadSceneFailureCallback.Invoke(assetName, userData);
     Log::Error("加载场景失败 {0}", assetName);
 }
@@ -128,14 +130,16 @@ void SceneMgr::LoadSceneFailureCallback(const std::string& assetName, const std:
 void SceneMgr::UnloadSceneSuccessCallback(const std::string& assetName, const std::any& userData) {
     RemoveFirst(m_UnloadingScenePaths, assetName);
     RemoveFirst(m_LoadedScenePaths, assetName);
-    if (IEventManager* eventMgr = EventMgr()) eventMgr->Fire(this, UnloadSceneSuccessEventArgs::Create(assetName, userData));
+    if (IEventManager* eventMgr = EventMgr())
+        eventMgr->Fire(this, UnloadSceneSuccessEventArgs::Create(assetName, userData));
     m_UnloadSceneSuccessCallback.Invoke(assetName, userData);
     Log::Info("卸载场景成功 {0}", assetName);
 }
 
 void SceneMgr::UnloadSceneFailureCallback(const std::string& assetName, const std::any& userData) {
     RemoveFirst(m_UnloadingScenePaths, assetName);
-    if (IEventManager* eventMgr = EventMgr()) eventMgr->Fire(this, UnloadSceneFailureEventArgs::Create(assetName, userData));
+    if (IEventManager* eventMgr = EventMgr())
+        eventMgr->Fire(this, UnloadSceneFailureEventArgs::Create(assetName, userData));
     m_UnloadSceneFailureCallback.Invoke(assetName, userData);
     Log::Error("卸载场景失败 {0}", assetName);
 }

@@ -45,10 +45,16 @@ public:
     void GetAllLoadedScenePath(std::vector<std::string>* results) const;
 
     // Subscribe with +=, unsubscribe with -=.
-    Engine::Event<const std::string&, float, const std::any&>& EventLoadSceneSuccess() { return m_LoadSceneSuccessCallback; }
+    Engine::Event<const std::string&, float, const std::any&>& EventLoadSceneSuccess() {
+        return m_LoadSceneSuccessCallback;
+    }
     Engine::Event<const std::string&, const std::any&>& EventLoadSceneFailure() { return m_LoadSceneFailureCallback; }
-    Engine::Event<const std::string&, const std::any&>& EventUnloadSceneSuccess() { return m_UnloadSceneSuccessCallback; }
-    Engine::Event<const std::string&, const std::any&>& EventUnloadSceneFailure() { return m_UnloadSceneFailureCallback; }
+    Engine::Event<const std::string&, const std::any&>& EventUnloadSceneSuccess() {
+        return m_UnloadSceneSuccessCallback;
+    }
+    Engine::Event<const std::string&, const std::any&>& EventUnloadSceneFailure() {
+        return m_UnloadSceneFailureCallback;
+    }
 
 private:
     void LoadSceneSuccessCallback(const std::string& assetName, float duration, const std::any& userData);

@@ -1,9 +1,8 @@
 // The editor-mode resource manager: simulated delays by mode, the per-frame limit, assets read from the
 // project folder, the awaitable load, scenes through the engine's loader, and clearing.
-#include "BuiltinAOT/Framework/Resource/EditorModeResourceMgr.h"
-
 #include <gtest/gtest.h>
 
+#include "BuiltinAOT/Framework/Resource/EditorModeResourceMgr.h"
 #include "BuiltinAOT/Framework/Resource/ResourceTestSupport.h"
 #include "Engine/PrefabAsset.h"
 #include "Engine/Scene.h"
@@ -54,7 +53,9 @@ protected:
             [this](const std::string& p, const std::shared_ptr<Engine::Object>& a, float d, const std::any& u) {
                 results.push_back({p, a, "", d, u});
             },
-            [this](const std::string& p, const std::string& e, const std::any& u) { results.push_back({p, nullptr, e, -1, u}); });
+            [this](const std::string& p, const std::string& e, const std::any& u) {
+                results.push_back({p, nullptr, e, -1, u});
+            });
     }
     void Frame() { player->RunFrame(1.0 / 60.0); }
 

@@ -1,11 +1,10 @@
 // The resource-manager selector in a launch scene: which loader object it activates, hence which resource
 // manager registers, in a player build and in the editor.
-#include "BuiltinAOT/Framework/Resource/ResourceMgrSelector.h"
-
 #include <gtest/gtest.h>
 
 #include "BuiltinAOT/Framework/Base/BaseMgr.h"
 #include "BuiltinAOT/Framework/Resource/EditorModeResourceMgr.h"
+#include "BuiltinAOT/Framework/Resource/ResourceMgrSelector.h"
 #include "BuiltinAOT/Framework/Resource/ResourceTestSupport.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
 #include "Engine/Scene.h"
@@ -50,6 +49,9 @@ TEST_F(ResourceMgrSelectorTest, APlayerBuildKeepsTheBundleManagerWhateverTheScen
     ASSERT_NE(Active(), nullptr);
     EXPECT_NE(dynamic_cast<ZK::Game::BundleResourceMgr*>(Active()), nullptr);
     EXPECT_EQ(FrameworkManagerManager::GetManager<EditorModeResourceMgr>(), nullptr) << "never registered";
+    // Found by its interface's registered type too, as the launcher looks it up.
+    EXPECT_EQ(dynamic_cast<IResourceMgr*>(FrameworkManagerManager::GetManager(Engine::TypeOf<IResourceMgr>())),
+              Active());
     player->RunFrame(0.1);
     EXPECT_TRUE(Active()->AssetBundleMode());
 }

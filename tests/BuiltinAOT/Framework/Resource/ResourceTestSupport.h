@@ -10,9 +10,9 @@
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
 #include "BuiltinAOT/Framework/FrameworkTestSupport.h"
-#include "Engine/Time.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
 #include "Engine/Player.h"
+#include "Engine/Time.h"
 
 namespace ZKTest {
 

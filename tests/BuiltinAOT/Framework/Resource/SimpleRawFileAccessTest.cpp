@@ -1,13 +1,12 @@
 // Package files through the Java asset helper, data-folder reads and writes, the path refusals, and the blocking
 // web read.
-#include "BuiltinAOT/Framework/Resource/SimpleRawFileAccess.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "BuiltinAOT/Framework/Resource/KEngineAndroidPlugin.h"
 #include "BuiltinAOT/Framework/Resource/ResourceTestSupport.h"
+#include "BuiltinAOT/Framework/Resource/SimpleRawFileAccess.h"
 #include "Engine/Application.h"
 #include "Engine/JavaRuntime.h"
 #include "support/LoopbackServer.h"
@@ -99,14 +98,16 @@ TEST_F(SimpleRawFileAccessTest, PathsLeavingTheDataFolderAreRefused) {
     dir.Write("persistent/sub/inner.txt", "ok");
     const std::string outside = (dir / "outside.txt").string();
     for (const std::string& path : {outside, std::string("../outside.txt"), std::string("sub/../../outside.txt"),
-                                   std::string("sub\\..\\..\\outside.txt"), std::string("/etc/passwd"),
-                                   std::string("\\outside.txt"), std::string("C:/outside.txt"), std::string("..")}) {
+                                    std::string("sub\\..\\..\\outside.txt"), std::string("/etc/passwd"),
+                                    std::string("\\outside.txt"), std::string("C:/outside.txt"), std::string("..")}) {
         SCOPED_TRACE(path);
         logHelper->lines.clear();
         EXPECT_EQ(SimpleRawFileAccess::ReadFromPersistentDataPath(path), std::nullopt);
-        EXPECT_TRUE(FrameworkLogContains("ReadFromPersistentDataPath refused a path that leaves the data folder: " + path));
+        EXPECT_TRUE(
+            FrameworkLogContains("ReadFromPersistentDataPath refused a path that leaves the data folder: " + path));
         EXPECT_THROW(SimpleRawFileAccess::WriteToPersistentDataPath(path, Bytes("overwritten")), std::invalid_argument);
-        EXPECT_TRUE(FrameworkLogContains("WriteToPersistentDataPath refused a path that leaves the data folder: " + path));
+        EXPECT_TRUE(
+            FrameworkLogContains("WriteToPersistentDataPath refused a path that leaves the data folder: " + path));
     }
     EXPECT_EQ(ZKTest::ReadFile(dir / "outside.txt"), "secret");
     // Dots inside names and plain sub-folders are fine.
@@ -126,8 +127,8 @@ TEST_F(SimpleRawFileAccessTest, FullPathAndBlockingWebRead) {
     EXPECT_EQ(SimpleRawFileAccess::ReadByWebRequestSync(server.Url("/cfg")), Bytes("abc"));
     EXPECT_EQ(SimpleRawFileAccess::ReadByWebRequestSync(server.Url("/none")), Bytes("Not Found"))
         << "the body of an error answer";
-    EXPECT_TRUE(SimpleRawFileAccess::ReadByWebRequestSync("http://127.0.0.1:" +
-                                                          std::to_string(ZKTest::LoopbackServer::UnusedPort()) + "/x")
+    EXPECT_TRUE(SimpleRawFileAccess::ReadByWebRequestSync(
+                    "http://127.0.0.1:" + std::to_string(ZKTest::LoopbackServer::UnusedPort()) + "/x")
                     .empty());
 }
 

@@ -1,7 +1,5 @@
 // The scene manager against a recording resource manager: the three lists, the refusals, the queued events and
 // the direct handlers, and the look-up of its two managers.
-#include "BuiltinAOT/Framework/Scene/SceneMgr.h"
-
 #include <gtest/gtest.h>
 
 #include "BuiltinAOT/Framework/Base/FrameworkException.h"
@@ -11,6 +9,7 @@
 #include "BuiltinAOT/Framework/Resource/ResourceTestSupport.h"
 #include "BuiltinAOT/Framework/Scene/LoadSceneFailureEventArgs.h"
 #include "BuiltinAOT/Framework/Scene/LoadSceneSuccessEventArgs.h"
+#include "BuiltinAOT/Framework/Scene/SceneMgr.h"
 #include "BuiltinAOT/Framework/Scene/UnloadSceneFailureEventArgs.h"
 #include "BuiltinAOT/Framework/Scene/UnloadSceneSuccessEventArgs.h"
 #include "Engine/SceneObject.h"
@@ -105,7 +104,8 @@ TEST_F(SceneMgrTest, ALoadIsReportedByQueuedEventAndByTheHandlersBeforeItsLogLin
                         std::any_cast<std::string>(args->UserData()));
     });
     scenes->EventLoadSceneSuccess() += [&](const std::string& name, float duration, const std::any& userData) {
-        trace.push_back("handler " + name + " " + std::to_string(duration) + " " + std::any_cast<std::string>(userData));
+        trace.push_back("handler " + name + " " + std::to_string(duration) + " " +
+                        std::any_cast<std::string>(userData));
         trace.push_back(FrameworkLogHas("ravel.加载场景成功 Scenes/Battle") ? "logged before" : "not logged yet");
     };
 
@@ -162,12 +162,16 @@ TEST_F(SceneMgrTest, RequestsThatClashWithTheSceneStateAreRefused) {
 TEST_F(SceneMgrTest, FailuresAndTheLoadedList) {
     Build(true);
     std::vector<std::string> trace;
-    events->Subscribe(LoadSceneFailureEventArgs::EventId,
-                      [&](Engine::Typed*, GameEventArgs* e) { trace.push_back("event load failed " + static_cast<LoadSceneFailureEventArgs*>(e)->SceneName()); });
-    events->Subscribe(UnloadSceneFailureEventArgs::EventId,
-                      [&](Engine::Typed*, GameEventArgs* e) { trace.push_back("event unload failed " + static_cast<UnloadSceneFailureEventArgs*>(e)->SceneName()); });
-    scenes->EventLoadSceneFailure() += [&](const std::string& n, const std::any&) { trace.push_back("load failed " + n); };
-    scenes->EventUnloadSceneFailure() += [&](const std::string& n, const std::any&) { trace.push_back("unload failed " + n); };
+    events->Subscribe(LoadSceneFailureEventArgs::EventId, [&](Engine::Typed*, GameEventArgs* e) {
+        trace.push_back("event load failed " + static_cast<LoadSceneFailureEventArgs*>(e)->SceneName());
+    });
+    events->Subscribe(UnloadSceneFailureEventArgs::EventId, [&](Engine::Typed*, GameEventArgs* e) {
+        trace.push_back("event unload failed " + static_cast<UnloadSceneFailureEventArgs*>(e)->SceneName());
+    });
+    scenes->EventLoadSceneFailure() +=
+        [&](const std::string& n, const std::any&) { trace.push_back("load failed " + n); };
+    scenes->EventUnloadSceneFailure() +=
+        [&](const std::string& n, const std::any&) { trace.push_back("unload failed " + n); };
 
     scenes->LoadScene("Bad");
     resources->LoadFails(0);

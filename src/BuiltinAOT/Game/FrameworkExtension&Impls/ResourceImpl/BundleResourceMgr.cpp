@@ -53,23 +53,27 @@ Engine::Task<> WaitDone(std::shared_ptr<Bundles::AsyncOperationBase> operation, 
 }
 
 // Waits for the package operation (not cancellable).
-Engine::Task<> WaitDone(std::shared_ptr<Bundles::AsyncOperationBase> operation) {
-    co_await *operation;
-}
+Engine::Task<> WaitDone(std::shared_ptr<Bundles::AsyncOperationBase> operation) { co_await *operation; }
 
 Bundles::EVerifyLevel ToPackageLevel(ZK::FW::IResourceMgr::EVerifyLevel level) {
     switch (level) {
-        case ZK::FW::IResourceMgr::EVerifyLevel::Low: return Bundles::EVerifyLevel::Low;
-        case ZK::FW::IResourceMgr::EVerifyLevel::High: return Bundles::EVerifyLevel::High;
-        default: return Bundles::EVerifyLevel::Middle;
+        case ZK::FW::IResourceMgr::EVerifyLevel::Low:
+            return Bundles::EVerifyLevel::Low;
+        case ZK::FW::IResourceMgr::EVerifyLevel::High:
+            return Bundles::EVerifyLevel::High;
+        default:
+            return Bundles::EVerifyLevel::Middle;
     }
 }
 
 const char* PlayModeName(Bundles::EPlayMode mode) {
     switch (mode) {
-        case Bundles::EPlayMode::EditorSimulateMode: return "EditorSimulateMode";
-        case Bundles::EPlayMode::OfflinePlayMode: return "OfflinePlayMode";
-        case Bundles::EPlayMode::HostPlayMode: return "HostPlayMode";
+        case Bundles::EPlayMode::EditorSimulateMode:
+            return "EditorSimulateMode";
+        case Bundles::EPlayMode::OfflinePlayMode:
+            return "OfflinePlayMode";
+        case Bundles::EPlayMode::HostPlayMode:
+            return "HostPlayMode";
     }
     return "Unknown";
 }
@@ -81,14 +85,11 @@ ZK::FW::BaseMgr* RequireBaseMgr() {
 }
 
 IGameVersionService& RequireVersionService() {
-    if (!LauncherServices::GameVersionService)
-        throw Engine::NullReferenceException("GameVersionService is invalid.");
+    if (!LauncherServices::GameVersionService) throw Engine::NullReferenceException("GameVersionService is invalid.");
     return *LauncherServices::GameVersionService;
 }
 
-std::shared_ptr<Engine::Object> Shared(Engine::Object* object) {
-    return object ? object->shared_from_this() : nullptr;
-}
+std::shared_ptr<Engine::Object> Shared(Engine::Object* object) { return object ? object->shared_from_this() : nullptr; }
 
 void NativeLog(const std::string& message) {
     if (LauncherServices::NativeLog) LauncherServices::NativeLog(BundleResourceMgr::SNativeLogTag, message);
@@ -125,7 +126,8 @@ std::string BundleResourceMgr::ZKRemoteServices::GetRemoteURL(const std::string&
     return url;
 }
 
-Bundles::BundleOpenResult BundleResourceMgr::FileStreamDecryption::LoadAssetBundle(const Bundles::BundleFileInfo& fileInfo) {
+Bundles::BundleOpenResult BundleResourceMgr::FileStreamDecryption::LoadAssetBundle(
+    const Bundles::BundleFileInfo& fileInfo) {
     Bundles::BundleOpenResult result;
     result.bundle = Bundles::BundleFile::Open(fileInfo.fileLoadPath, SBundleFileOffset, fileInfo.fileLoadCRC);
     return result;
@@ -153,9 +155,12 @@ BundleResourceMgr::~BundleResourceMgr() = default;
 
 int BundleResourceMgr::GetOptimalDownloadThreadCount() {
     switch (Engine::Network::InternetReachability()) {
-        case Engine::NetworkReachability::ReachableViaLocalAreaNetwork: return 4;
-        case Engine::NetworkReachability::ReachableViaCarrierDataNetwork: return 3;
-        default: return 1;
+        case Engine::NetworkReachability::ReachableViaLocalAreaNetwork:
+            return 4;
+        case Engine::NetworkReachability::ReachableViaCarrierDataNetwork:
+            return 3;
+        default:
+            return 1;
     }
 }
 
@@ -268,9 +273,9 @@ Bundles::InitializeParameters BundleResourceMgr::CreateInitParameters(const std:
 }
 
 Engine::Task<BundleResourceMgr::ResourcePackagePtr> BundleResourceMgr::InitPackage(std::string packageName,
-                                                                                  EVerifyLevel verifyLevel,
-                                                                                  PlayMode playMode,
-                                                                                  std::string version) {
+                                                                                   EVerifyLevel verifyLevel,
+                                                                                   PlayMode playMode,
+                                                                                   std::string version) {
     std::weak_ptr<Engine::Object> self = weak_from_this();
     const uint64_t generation = _packageSystemGeneration;
     ResourcePackagePtr package = PackageSystem::CreatePackage(packageName);
@@ -285,8 +290,8 @@ Engine::Task<BundleResourceMgr::ResourcePackagePtr> BundleResourceMgr::InitPacka
     // The loop ends on success, or when this start of the package system is over (DeInit, the manager or the
     // player gone).
     auto ended = [&] {
-        return !Alive(self) || _packageSystemGeneration != generation || PackageSystem::GetPackage(packageName) != package ||
-               Engine::Player::Current() == nullptr;
+        return !Alive(self) || _packageSystemGeneration != generation ||
+               PackageSystem::GetPackage(packageName) != package || Engine::Player::Current() == nullptr;
     };
     const int silentRetryLimit = 2;
     int tryCount = 0;
@@ -334,7 +339,8 @@ Engine::Task<> BundleResourceMgr::ClearCorruptedManifestFiles(ResourcePackagePtr
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {
-        Engine::Debug::LogWarning(std::string("Exception during clearing specific version manifest files: ") + e.what());
+        Engine::Debug::LogWarning(std::string("Exception during clearing specific version manifest files: ") +
+                                  e.what());
     }
 }
 
@@ -579,8 +585,8 @@ void BundleResourceMgr::UnloadVideo(const std::string& videoPath) {
     }
 }
 
-void BundleResourceMgr::LoadSceneAsync(const std::string& assetPath, const ZK::FW::LoadSceneCallbacks& loadSceneCallbacks,
-                                       std::any userData) {
+void BundleResourceMgr::LoadSceneAsync(const std::string& assetPath,
+                                       const ZK::FW::LoadSceneCallbacks& loadSceneCallbacks, std::any userData) {
     LoadSceneRoutine(assetPath, loadSceneCallbacks, std::move(userData)).Forget();
 }
 
@@ -594,7 +600,8 @@ Engine::Task<> BundleResourceMgr::LoadSceneRoutine(std::string assetPath, ZK::FW
         co_return;
     }
     std::weak_ptr<Engine::Object> self = weak_from_this();
-    std::shared_ptr<Bundles::SceneHandle> handle = package->LoadSceneAsync(assetPath, Engine::LoadSceneMode::Additive, 0);
+    std::shared_ptr<Bundles::SceneHandle> handle =
+        package->LoadSceneAsync(assetPath, Engine::LoadSceneMode::Additive, 0);
     CancellationToken token = _cancellation.Token();
     co_await WaitDone(handle);
 
@@ -627,8 +634,8 @@ void BundleResourceMgr::AddSceneHandle(const std::string& scenePath,
     handles.push_back(handle);
 }
 
-void BundleResourceMgr::UnloadScene(const std::string& assetPath, const ZK::FW::UnloadSceneCallbacks& unloadAssetCallbacks,
-                                    std::any userData) {
+void BundleResourceMgr::UnloadScene(const std::string& assetPath,
+                                    const ZK::FW::UnloadSceneCallbacks& unloadAssetCallbacks, std::any userData) {
     auto it = _loadedSceneHandles.find(assetPath);
     if (it == _loadedSceneHandles.end() || it->second.empty()) {
         Log::Error("UnloadScene 找不到加载记录 " + assetPath);
@@ -642,7 +649,8 @@ void BundleResourceMgr::UnloadScene(const std::string& assetPath, const ZK::FW::
     UnloadSceneRoutine(assetPath, std::move(handle), unloadAssetCallbacks, std::move(userData)).Forget();
 }
 
-Engine::Task<> BundleResourceMgr::UnloadSceneRoutine(std::string assetPath, std::shared_ptr<Bundles::SceneHandle> handle,
+Engine::Task<> BundleResourceMgr::UnloadSceneRoutine(std::string assetPath,
+                                                     std::shared_ptr<Bundles::SceneHandle> handle,
                                                      ZK::FW::UnloadSceneCallbacks callbacks, std::any userData) {
     std::weak_ptr<Engine::Object> self = weak_from_this();
     auto unload = handle->UnloadAsync();
@@ -691,9 +699,9 @@ size_t BundleResourceMgr::LoadedVideoHandleCount() const {
 
 // ---- Dynamic resources, pre-download, background download and cache ---------------------------------------------
 
-Engine::Task<std::string> BundleResourceMgr::DownloadNonUrgentRes(std::optional<std::string> dynamicResVersion,
-                                                                  std::optional<std::string> backGroundUpdateVersion,
-                                                                  std::optional<std::vector<std::string>> preDownloadVersion) {
+Engine::Task<std::string> BundleResourceMgr::DownloadNonUrgentRes(
+    std::optional<std::string> dynamicResVersion, std::optional<std::string> backGroundUpdateVersion,
+    std::optional<std::vector<std::string>> preDownloadVersion) {
     (void)dynamicResVersion;
     std::weak_ptr<Engine::Object> self = weak_from_this();
     try {
@@ -731,7 +739,8 @@ Engine::Task<std::string> BundleResourceMgr::DownloadDynamicResAsync() {
     if (!_package) co_return "package is null";
     std::weak_ptr<Engine::Object> self = weak_from_this();
     CancellationToken token = _cancellation.Token();
-    _dynamicResDownloader = _package->CreateResourceDownloader(_downloadDynamicResMaxThread, kTriesPerFile, kTimeoutSeconds);
+    _dynamicResDownloader =
+        _package->CreateResourceDownloader(_downloadDynamicResMaxThread, kTriesPerFile, kTimeoutSeconds);
     if (_videoPackage) {
         _dynamicResVideoDownloader =
             _videoPackage->CreateResourceDownloader(_downloadDynamicResMaxThread, kTriesPerFile, kTimeoutSeconds);

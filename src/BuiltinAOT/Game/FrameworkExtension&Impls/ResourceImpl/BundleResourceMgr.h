@@ -80,7 +80,8 @@ public:
     class FileStreamDecryption final : public Engine::Bundles::IBundleFileOpener {
     public:
         Engine::Bundles::BundleOpenResult LoadAssetBundle(const Engine::Bundles::BundleFileInfo& fileInfo) override;
-        Engine::Bundles::BundleOpenResult LoadAssetBundleAsync(const Engine::Bundles::BundleFileInfo& fileInfo) override;
+        Engine::Bundles::BundleOpenResult LoadAssetBundleAsync(
+            const Engine::Bundles::BundleFileInfo& fileInfo) override;
         // Not implemented: throw std::logic_error.
         std::string ReadFileData(const Engine::Bundles::BundleFileInfo& fileInfo) override;
         std::string ReadFileText(const Engine::Bundles::BundleFileInfo& fileInfo) override;
@@ -165,7 +166,8 @@ public:
 protected:
     Engine::Task<std::shared_ptr<Engine::Object>> LoadAssetAsyncOfType(const Engine::Type* assetType,
                                                                        std::string path) override;
-    std::shared_ptr<Engine::Object> LoadAssetOfType(const Engine::Type* assetType, const std::string& assetPath) override;
+    std::shared_ptr<Engine::Object> LoadAssetOfType(const Engine::Type* assetType,
+                                                    const std::string& assetPath) override;
 
 private:
     struct AssetRecord {
@@ -176,8 +178,8 @@ private:
     Engine::Task<bool> _InitResource(EVerifyLevel verifyLevel, std::string version);
     Engine::Task<ResourcePackagePtr> InitPackage(std::string packageName, EVerifyLevel verifyLevel, PlayMode playMode,
                                                  std::string version);
-    Engine::Bundles::InitializeParameters CreateInitParameters(const std::string& packageName,
-                                                               EVerifyLevel verifyLevel, PlayMode playMode);
+    Engine::Bundles::InitializeParameters CreateInitParameters(const std::string& packageName, EVerifyLevel verifyLevel,
+                                                               PlayMode playMode);
     Engine::Task<> ClearCorruptedManifestFiles(ResourcePackagePtr package, std::string version);
 
     std::shared_ptr<Engine::Object> LoadAssetSyncImpl(const Engine::Type* assetType, const std::string& assetPath,

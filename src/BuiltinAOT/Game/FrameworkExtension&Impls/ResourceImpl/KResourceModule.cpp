@@ -24,9 +24,7 @@ std::string Slashes(std::string s) {
     return s;
 }
 
-bool IsAndroidPlayer() {
-    return Application::Platform() == RuntimePlatform::Android && !Application::IsEditor();
-}
+bool IsAndroidPlayer() { return Application::Platform() == RuntimePlatform::Android && !Application::IsEditor(); }
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -131,10 +129,14 @@ std::string KResourceModule::GetBuildPlatformName() {
         return PlatformName_Windows;
     }
     switch (Application::Platform()) {
-        case RuntimePlatform::Android: return PlatformName_Android;
-        case RuntimePlatform::IPhonePlayer: return PlatformName_iOS;
-        case RuntimePlatform::OSXPlayer: return PlatformName_Mac;
-        default: return PlatformName_Windows;
+        case RuntimePlatform::Android:
+            return PlatformName_Android;
+        case RuntimePlatform::IPhonePlayer:
+            return PlatformName_iOS;
+        case RuntimePlatform::OSXPlayer:
+            return PlatformName_Mac;
+        default:
+            return PlatformName_Windows;
     }
 }
 
@@ -144,17 +146,11 @@ std::string KResourceModule::GetFileProtocol() {
     return "file://";
 }
 
-std::string KResourceModule::GetAppDataPath() {
-    return Application::PersistentDataPath();
-}
+std::string KResourceModule::GetAppDataPath() { return Application::PersistentDataPath(); }
 
-std::string KResourceModule::EditorProductFullPath() {
-    return fs::absolute(ProductRelPath()).string();
-}
+std::string KResourceModule::EditorProductFullPath() { return fs::absolute(ProductRelPath()).string(); }
 
-std::string KResourceModule::EditorToolsFullPath() {
-    return fs::absolute(ToolsPath()).string();
-}
+std::string KResourceModule::EditorToolsFullPath() { return fs::absolute(ToolsPath()).string(); }
 
 bool KResourceModule::TryGetDocumentResourceUrl(const std::string& url, bool withFileProtocol, std::string& newUrl) {
     newUrl = (withFileProtocol ? DocumentPathWithProtocol : DocumentPath()) + url;
@@ -242,7 +238,9 @@ std::vector<uint8_t> KResourceModule::ReadAllBytes(const std::string& resPath) {
     in.seekg(0, std::ios::end);
     std::streamoff length = in.tellg();
     in.seekg(0, std::ios::beg);
-    if (length < 0) throw fs::filesystem_error("cannot read the file", fs::path(resPath), std::make_error_code(std::errc::io_error));
+    if (length < 0)
+        throw fs::filesystem_error("cannot read the file", fs::path(resPath),
+                                   std::make_error_code(std::errc::io_error));
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     size_t done = 0;
     // A read may deliver fewer bytes than asked: go on until the whole length is in.

@@ -5,8 +5,8 @@
 #include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Resource/BuildinFileManifest.h"
 #include "BuiltinAOT/Framework/Resource/EditorModeResourceMgr.h"
-#include "BuiltinAOT/Framework/Resource/ResourceMgrSelector.h"
 #include "BuiltinAOT/Framework/Resource/IResourceMgr.h"
+#include "BuiltinAOT/Framework/Resource/ResourceMgrSelector.h"
 #include "BuiltinAOT/Framework/Scene/LoadSceneFailureEventArgs.h"
 #include "BuiltinAOT/Framework/Scene/LoadSceneSuccessEventArgs.h"
 #include "BuiltinAOT/Framework/Scene/SceneMgr.h"
@@ -30,7 +30,9 @@ void RegisterResourceTypes() {
         RegisterType<EditorModeResourceMgr>("ZK.FW.EditorModeResourceMgr")
             .Base<FrameworkManagerBase>()
             .Implements<IResourceMgr>();
-        RegisterType<BundleResourceMgr>("ZK.Game.BundleResourceMgr").Base<FrameworkManagerBase>().Implements<IResourceMgr>();
+        RegisterType<BundleResourceMgr>("ZK.Game.BundleResourceMgr")
+            .Base<FrameworkManagerBase>()
+            .Implements<IResourceMgr>();
         RegisterType<ResourceMgrSelector>("ZK.FW.ResourceMgrSelector").Base<Engine::ScriptComponent>();
         RegisterType<SceneMgr>("ZK.FW.SceneMgr").Base<FrameworkManagerBase>();
         RegisterType<LoadSceneSuccessEventArgs>("ZK.FW.LoadSceneSuccessEventArgs").Base<GameEventArgs>();

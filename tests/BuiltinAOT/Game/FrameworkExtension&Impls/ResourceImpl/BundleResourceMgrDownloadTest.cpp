@@ -154,7 +154,8 @@ TEST_F(BundleResourceMgrDownloadTest, PreDownloadsAreLoggedEvenWhenThereIsNothin
     EXPECT_EQ(nativeLogs[0], "ZKEngine: PreDownload begin");
     EXPECT_EQ(nativeLogs[1].rfind("ZKEngine: PreDownload end, use time:", 0), 0u);
 
-    Engine::Task<std::string> one = mgr->DownloadNonUrgentRes(std::nullopt, std::nullopt, std::vector<std::string>{"1.0.1"});
+    Engine::Task<std::string> one =
+        mgr->DownloadNonUrgentRes(std::nullopt, std::nullopt, std::vector<std::string>{"1.0.1"});
     EXPECT_EQ(Await(one), "complete.");
     EXPECT_TRUE(fs::exists(Cached("dyn_a", "1.0.1")));
     Engine::PreferenceStore store(tree.data / "PlayerPrefs.sqlite");
@@ -169,8 +170,10 @@ TEST_F(BundleResourceMgrDownloadTest, AbortLoadingTaskEndsTheRoutineWithTheCance
     StartManager();
     ASSERT_TRUE(InitAndWait());
     Engine::Task<std::string> download = mgr->DownloadNonUrgentRes(std::nullopt, std::nullopt, std::nullopt);
-    ASSERT_TRUE(Pump([&] { return servers[0]->TotalRequests() > 0 && mgr->DynamicResDownloader()->Status() ==
-                                                                        Engine::Bundles::EOperationStatus::Processing; }));
+    ASSERT_TRUE(Pump([&] {
+        return servers[0]->TotalRequests() > 0 &&
+               mgr->DynamicResDownloader()->Status() == Engine::Bundles::EOperationStatus::Processing;
+    }));
     mgr->AbortLoadingTask();
     EXPECT_EQ(Await(download, 5),
               "DownloadNonUrgentRes Operation Canceled. OperationCanceledException: The operation was canceled.");
@@ -214,7 +217,8 @@ TEST_F(BundleResourceMgrDownloadTest, ABundleThatFailsOnTwoHostsComesFromTheThir
     fault.status = 500;
     servers[0]->AddFault(fault);
     servers[1]->AddFault(fault);
-    Engine::Task<std::shared_ptr<Engine::TextAsset>> load = mgr->LoadAssetAsync<Engine::TextAsset>("Assets/DynamicRes/C/c.txt");
+    Engine::Task<std::shared_ptr<Engine::TextAsset>> load =
+        mgr->LoadAssetAsync<Engine::TextAsset>("Assets/DynamicRes/C/c.txt");
     auto asset = Await(load);
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->text(), std::string(30000, 'c') + "1.0.0");
@@ -225,10 +229,10 @@ TEST_F(BundleResourceMgrDownloadTest, ABundleThatFailsOnTwoHostsComesFromTheThir
     for (const GuideEvent& e : guideEvents)
         if (e.name == "CDN_SWITCH" && e.id == file) types.push_back(e.type);
     EXPECT_EQ(types, (std::vector<std::string>{"1", "2"}));
-    EXPECT_TRUE(engineLog.Contains(Engine::LogType::Log, "** 切换CDN: " + servers[1]->BaseUrl() +
-                                                             "/Bundles/Android/main/" + file + ", retry: 1"));
-    EXPECT_TRUE(engineLog.Contains(Engine::LogType::Log, "** 切换CDN: " + servers[2]->BaseUrl() +
-                                                             "/Bundles/Android/main/" + file + ", retry: 2"));
+    EXPECT_TRUE(engineLog.Contains(
+        Engine::LogType::Log, "** 切换CDN: " + servers[1]->BaseUrl() + "/Bundles/Android/main/" + file + ", retry: 1"));
+    EXPECT_TRUE(engineLog.Contains(
+        Engine::LogType::Log, "** 切换CDN: " + servers[2]->BaseUrl() + "/Bundles/Android/main/" + file + ", retry: 2"));
 }
 
 TEST_F(BundleResourceMgrDownloadTest, ClearingRemovesWhatTheActiveManifestsNoLongerUse) {

@@ -52,7 +52,8 @@ TEST_F(BundleResourceMgrLoadTest, EachLoadIsBalancedByOneUnloadAndTheCodesTellWh
     auto second = mgr->LoadAsset(Engine::TypeOf<Engine::TextAsset>(), "Assets/Common/shared.txt");
     ASSERT_TRUE(first);
     EXPECT_EQ(second, first) << "one object, two loads";
-    Engine::Task<std::shared_ptr<Engine::TextAsset>> third = mgr->LoadAssetAsync<Engine::TextAsset>("Assets/Common/shared.txt");
+    Engine::Task<std::shared_ptr<Engine::TextAsset>> third =
+        mgr->LoadAssetAsync<Engine::TextAsset>("Assets/Common/shared.txt");
     EXPECT_EQ(Await(third), first);
     EXPECT_EQ(mgr->LoadedAssetHandleCount(), 3u);
 
@@ -82,7 +83,8 @@ TEST_F(BundleResourceMgrLoadTest, EachLoadIsBalancedByOneUnloadAndTheCodesTellWh
 TEST_F(BundleResourceMgrLoadTest, FailedAndMistypedLoadsReleaseTheirHandleAndRecordNothing) {
     EXPECT_EQ(mgr->LoadAsset<Engine::TextAsset>("Assets/None.txt"), nullptr);
     EXPECT_EQ(mgr->LoadAsset<Engine::PrefabAsset>("Assets/Common/shared.txt"), nullptr) << "not a prefab";
-    Engine::Task<std::shared_ptr<Engine::PrefabAsset>> wrong = mgr->LoadAssetAsync<Engine::PrefabAsset>("Assets/Common/shared.txt");
+    Engine::Task<std::shared_ptr<Engine::PrefabAsset>> wrong =
+        mgr->LoadAssetAsync<Engine::PrefabAsset>("Assets/Common/shared.txt");
     EXPECT_EQ(Await(wrong), nullptr);
     mgr->LoadAssetAsync<Engine::TextAsset>("Assets/None.txt", Record(), 1);
     mgr->LoadAssetAsync(Engine::TypeOf<Engine::PrefabAsset>(), "Assets/Common/shared.txt", Record(), 2);
@@ -138,9 +140,11 @@ TEST_F(BundleResourceMgrLoadTest, SynchronousLoadsOfMissingDynamicResourcesAreRe
     EXPECT_EQ(mgr->LoadAsset<Engine::TextAsset>("Assets/DynamicRes/A/a.txt"), nullptr) << "not on the device";
     EXPECT_TRUE(engineLog.Contains(Engine::LogType::Error, "同步接口不能加载动态资源: Assets/DynamicRes/A/a.txt"));
     EXPECT_EQ(mgr->LoadAsset(Engine::TypeOf<Engine::TextAsset>(), "Assets/DynamicRes/A/a.txt"), nullptr);
-    EXPECT_TRUE(engineLog.Contains(Engine::LogType::Error, "同步接口不能加载未下载的动态资源: Assets/DynamicRes/A/a.txt"));
+    EXPECT_TRUE(
+        engineLog.Contains(Engine::LogType::Error, "同步接口不能加载未下载的动态资源: Assets/DynamicRes/A/a.txt"));
     // Asynchronously it is fetched.
-    Engine::Task<std::shared_ptr<Engine::TextAsset>> load = mgr->LoadAssetAsync<Engine::TextAsset>("Assets/DynamicRes/A/a.txt");
+    Engine::Task<std::shared_ptr<Engine::TextAsset>> load =
+        mgr->LoadAssetAsync<Engine::TextAsset>("Assets/DynamicRes/A/a.txt");
     auto a = Await(load);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->text(), "dynamic a 1.0.0");
@@ -198,10 +202,12 @@ protected:
         scenes = framework->AddComponent<SceneMgr>();
         roots.push_back(framework);
         player->RunFrame(0.1);
-        load = LoadSceneCallbacks([this](const std::string& p, float, const std::any&) { trace.push_back("loaded " + p); },
-                                  [this](const std::string& p, const std::any&) { trace.push_back("load failed " + p); });
-        unload = UnloadSceneCallbacks([this](const std::string& p, const std::any&) { trace.push_back("unloaded " + p); },
-                                      [this](const std::string& p, const std::any&) { trace.push_back("unload failed " + p); });
+        load =
+            LoadSceneCallbacks([this](const std::string& p, float, const std::any&) { trace.push_back("loaded " + p); },
+                               [this](const std::string& p, const std::any&) { trace.push_back("load failed " + p); });
+        unload = UnloadSceneCallbacks(
+            [this](const std::string& p, const std::any&) { trace.push_back("unloaded " + p); },
+            [this](const std::string& p, const std::any&) { trace.push_back("unload failed " + p); });
     }
     EventManager* events = nullptr;
     SceneMgr* scenes = nullptr;

@@ -1,10 +1,9 @@
 // The bundle resource manager's start-up: the cache-version check, both packages at the local version in host
 // mode, the manifest-update loop with its silent retries and alerts, the verify level, DeInit, and the end of
 // the loop when the package system goes.
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
-
 #include <gtest/gtest.h>
 
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
 #include "BundleTestSupport.h"
 #include "Engine/Bundles/DevContentServer.h"
 #include "Engine/Bundles/PackageSystem.h"
@@ -191,7 +190,8 @@ TEST_F(BundleResourceMgrTest, TheVerifyLevelIsAppliedToTheCacheAtStartUp) {
     StartManager();
     ASSERT_TRUE(InitAndWait());
     // Fetch the changed bundle into the cache.
-    Engine::Task<std::shared_ptr<Engine::TextAsset>> load = mgr->LoadAssetAsync<Engine::TextAsset>("Assets/Common/shared.txt");
+    Engine::Task<std::shared_ptr<Engine::TextAsset>> load =
+        mgr->LoadAssetAsync<Engine::TextAsset>("Assets/Common/shared.txt");
     auto asset = Await(load);
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->text(), BundleTree::SharedText("1.0.1"));
@@ -210,7 +210,8 @@ TEST_F(BundleResourceMgrTest, TheVerifyLevelIsAppliedToTheCacheAtStartUp) {
     ASSERT_TRUE(InitAndWait(IResourceMgr::EVerifyLevel::High));
     EXPECT_FALSE(fs::exists(cached));
     EXPECT_TRUE(mgr->IsNeedDownloadFromRemote("Assets/Common/shared.txt"));
-    Engine::Task<std::shared_ptr<Engine::TextAsset>> again = mgr->LoadAssetAsync<Engine::TextAsset>("Assets/Common/shared.txt");
+    Engine::Task<std::shared_ptr<Engine::TextAsset>> again =
+        mgr->LoadAssetAsync<Engine::TextAsset>("Assets/Common/shared.txt");
     auto repaired = Await(again);
     ASSERT_TRUE(repaired);
     EXPECT_EQ(repaired->text(), BundleTree::SharedText("1.0.1"));
@@ -226,7 +227,8 @@ TEST_F(BundleResourceMgrTest, TheEditorWithoutBundleModeStartsBothPackagesInEdit
     EXPECT_EQ(mgr->Package()->GetPackageVersion(), "1.0.0");
     EXPECT_EQ(mgr->VideoPackage()->GetPackageVersion(), "1.0.0");
     EXPECT_FALSE(mgr->IsNeedDownloadFromRemote("Assets/DynamicRes/A/a.txt")) << "everything is local";
-    Engine::Task<std::shared_ptr<Engine::TextAsset>> load = mgr->LoadAssetAsync<Engine::TextAsset>("Assets/DynamicRes/A/a.txt");
+    Engine::Task<std::shared_ptr<Engine::TextAsset>> load =
+        mgr->LoadAssetAsync<Engine::TextAsset>("Assets/DynamicRes/A/a.txt");
     auto asset = Await(load);
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->text(), "dynamic a 1.0.0");

@@ -54,7 +54,8 @@ void BundleTree::Pack(const std::string& v, bool writeApp, const std::string& pl
       "platform": ")" + platform + R"(",
       "types": {".txt": "TextAsset", ".prefab": "GameObject", ".scene": "Scene"},
       "packages": [
-        {"name": "main", "version": ")" + v + R"(", "prefixSize": 123, "buildinTags": ["builtin"],
+        {"name": "main", "version": ")" +
+                                    v + R"(", "prefixSize": 123, "buildinTags": ["builtin"],
          "bundles": [
            {"name": "common", "assets": ["Assets/Common/**"], "tags": ["builtin"]},
            {"name": "ui", "assets": ["Assets/UI/*"], "tags": ["builtin"], "dependencies": ["common"]},
@@ -64,18 +65,21 @@ void BundleTree::Pack(const std::string& v, bool writeApp, const std::string& pl
            {"name": "dyn_base", "assets": ["Assets/DynamicRes/Base/**"]},)" +
                                     dyn + R"(
          ]},
-        {"name": "video", "version": ")" + v + R"(", "rawFiles": true, "appendFileExtension": true,
+        {"name": "video", "version": ")" +
+                                    v + R"(", "rawFiles": true, "appendFileExtension": true,
          "buildinTags": ["builtin"],
          "bundles": [{"name": "intro", "assets": ["Video/intro.mp4"], "tags": ["builtin"]},
                      {"name": "outro", "assets": ["Video/outro.mp4"]}]}
       ]})";
-    BundlePacker::Pack(BundlePacker::Description::FromJson(description),
-                       BundlePacker::Options{assets, out.empty() ? cdn : out, writeApp ? app : fs::path(), keys.privateKeyPem});
+    BundlePacker::Pack(
+        BundlePacker::Description::FromJson(description),
+        BundlePacker::Options{assets, out.empty() ? cdn : out, writeApp ? app : fs::path(), keys.privateKeyPem});
 }
 
 fs::path BundleTree::CacheFolder(const std::string& package) const { return data / "Bundles" / "Android" / package; }
 
-std::string BundleTree::FileOf(const std::string& bundle, const std::string& version, const std::string& package) const {
+std::string BundleTree::FileOf(const std::string& bundle, const std::string& version,
+                               const std::string& package) const {
     return Bundle(bundle, version, package).fileName;
 }
 
@@ -84,8 +88,8 @@ BundleInfo BundleTree::Bundle(const std::string& bundle, const std::string& vers
     auto manifest = PackageManifest::Verify(
         *BundleFileIO::Read(folder / FileNameRules::ManifestFileName(package, version), 1 << 26),
         *BundleFileIO::Read(folder / FileNameRules::HashFileName(package, version), 4096),
-        *BundleFileIO::Read(folder / FileNameRules::SignatureFileName(package, version), 4096), keys.publicKeyPem, package,
-        version);
+        *BundleFileIO::Read(folder / FileNameRules::SignatureFileName(package, version), 4096), keys.publicKeyPem,
+        package, version);
     for (const BundleInfo& b : manifest.Bundles())
         if (b.name == bundle) return b;
     return {};

@@ -45,7 +45,8 @@ struct BundleTree {
     // The bundle's record / file name in `version`'s manifest.
     Engine::Bundles::BundleInfo Bundle(const std::string& bundle, const std::string& version,
                                        const std::string& package = "main") const;
-    std::string FileOf(const std::string& bundle, const std::string& version, const std::string& package = "main") const;
+    std::string FileOf(const std::string& bundle, const std::string& version,
+                       const std::string& package = "main") const;
     static std::string SharedText(const std::string& version) { return "shared text " + version; }
 };
 

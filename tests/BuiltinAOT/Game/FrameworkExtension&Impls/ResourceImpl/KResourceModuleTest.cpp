@@ -1,7 +1,5 @@
 // The path module: platform names, the paths by platform, resource look-ups in the data folder and the package,
 // the case check, and whole-file reads.
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/KResourceModule.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,11 +7,12 @@
 #include "BuiltinAOT/Framework/Resource/ResourceTestSupport.h"
 #include "BuiltinAOT/Framework/Resource/StreamingAssetsDefine.h"
 #include "BuiltinAOT/Framework/Resource/StreamingAssetsHelper.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/KResourceModule.h"
 #include "Engine/Application.h"
 #include "Engine/JavaRuntime.h"
 
-using ZK::Game::KResourceModule;
 using Engine::RuntimePlatform;
+using ZK::Game::KResourceModule;
 using PathType = KResourceModule::GetResourceFullPathType;
 using ZKTest::Bytes;
 namespace fs = std::filesystem;
@@ -39,15 +38,12 @@ TEST_F(KResourceModuleTest, BuildPlatformNames) {
         bool editor;
         const char* name;
     };
-    for (const Case& c : {Case{RuntimePlatform::Android, false, "Android"},
-                          Case{RuntimePlatform::IPhonePlayer, false, "iOS"},
-                          Case{RuntimePlatform::OSXPlayer, false, "macOS"},
-                          Case{RuntimePlatform::WindowsPlayer, false, "Windows"},
-                          Case{RuntimePlatform::LinuxPlayer, false, "Windows"},
-                          Case{RuntimePlatform::WebGLPlayer, false, "Windows"},
-                          // No editor module is loaded, so the editor's build target is unknown.
-                          Case{RuntimePlatform::OSXEditor, true, "Windows"},
-                          Case{RuntimePlatform::LinuxEditor, true, "Windows"}}) {
+    for (const Case& c :
+         {Case{RuntimePlatform::Android, false, "Android"}, Case{RuntimePlatform::IPhonePlayer, false, "iOS"},
+          Case{RuntimePlatform::OSXPlayer, false, "macOS"}, Case{RuntimePlatform::WindowsPlayer, false, "Windows"},
+          Case{RuntimePlatform::LinuxPlayer, false, "Windows"}, Case{RuntimePlatform::WebGLPlayer, false, "Windows"},
+          // No editor module is loaded, so the editor's build target is unknown.
+          Case{RuntimePlatform::OSXEditor, true, "Windows"}, Case{RuntimePlatform::LinuxEditor, true, "Windows"}}) {
         SCOPED_TRACE(c.name);
         Start(c.platform, c.editor);
         EXPECT_EQ(KResourceModule::GetBuildPlatformName(), c.name);

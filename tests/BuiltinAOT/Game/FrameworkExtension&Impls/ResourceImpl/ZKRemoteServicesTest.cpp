@@ -44,9 +44,10 @@ TEST_F(ZKRemoteServicesTest, EachRetryGoesToTheNextHostAndIsReported) {
         types.push_back(e.type);
     }
     EXPECT_EQ(types, (std::vector<std::string>{"1", "2", "0"}));
-    EXPECT_EQ(EngineLines(Engine::LogType::Log, "** 切换CDN: https://h2.example/Bundles/Android/main/a.bundle, retry: 2")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        EngineLines(Engine::LogType::Log, "** 切换CDN: https://h2.example/Bundles/Android/main/a.bundle, retry: 2")
+            .size(),
+        1u);
     EXPECT_EQ(EngineLines(Engine::LogType::Log, "切换CDN").size(), 3u);
 }
 
