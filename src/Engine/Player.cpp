@@ -207,6 +207,17 @@ bool Player::RunUntil(const std::function<bool()>& condition, int maxFrames, dou
     return condition();
 }
 
+bool Player::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout,
+                       double secondsPerFrame) {
+    auto deadline = std::chrono::steady_clock::now() + realTimeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        RunFrame(secondsPerFrame);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 size_t Player::ScriptCount() const {
     return static_cast<size_t>(
         std::count_if(m_Scripts.begin(), m_Scripts.end(), [](ScriptComponent* s) { return !s->IsDestroyed(); }));
@@ -224,6 +235,13 @@ std::vector<Player::SceneRecord*> Player::LoadedScenes() {
     std::vector<SceneRecord*> out;
     for (auto& s : m_Scenes)
         if (s.loaded && s.handle != m_DontDestroyScene) out.push_back(&s);
+    return out;
+}
+
+std::vector<Player::SceneRecord*> Player::SearchableScenes() {
+    std::vector<SceneRecord*> out;
+    for (auto& s : m_Scenes)
+        if (s.loaded) out.push_back(&s);
     return out;
 }
 

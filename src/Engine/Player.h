@@ -5,6 +5,7 @@
 // A frame: time -> input -> start hooks -> update hooks -> task continuations -> late update -> end of frame
 // -> deferred destruction -> frame pacing. An exception that escapes a hook is logged at exception severity
 // and the frame goes on.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,10 @@ public:
     int Run(int maxFrames = 0);
     // Runs frames until `condition` holds; false when `maxFrames` ran out first.
     bool RunUntil(const std::function<bool()>& condition, int maxFrames = 100000, double secondsPerFrame = 1.0 / 60.0);
+    // Runs frames until `condition` holds or `realTimeout` of wall-clock time passed (false then). For waits on
+    // other threads (thread pool, network), whose pace no frame count bounds; idles briefly between frames.
+    bool PumpUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds realTimeout = std::chrono::seconds(30), double secondsPerFrame = 1.0 / 60.0);
 
     const PlayerConfig& Config() const { return m_Config; }
     PlayerConfig& MutableConfig() { return m_Config; }
@@ -104,6 +109,8 @@ public:
     };
     SceneRecord* FindScene(int handle);
     std::vector<SceneRecord*> LoadedScenes();
+    // The loaded scenes and the scene of the objects that survive scene changes: where object searches look.
+    std::vector<SceneRecord*> SearchableScenes();
     int ActiveSceneHandle() const { return m_ActiveScene; }
     bool SetActiveScene(int handle);
     Event<Scene, LoadSceneMode> sceneLoaded;

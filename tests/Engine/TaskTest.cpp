@@ -108,7 +108,7 @@ TEST(Task, ThreadPoolAndBackToMain) {
         back = std::this_thread::get_id();
     };
     auto t = body();
-    EXPECT_TRUE(player.RunUntil([&] { return t.IsCompleted(); }, 1000));
+    EXPECT_TRUE(player.PumpUntil([&] { return t.IsCompleted(); }));
     EXPECT_NE(worker, std::this_thread::get_id());
     EXPECT_EQ(back, std::this_thread::get_id());
 }

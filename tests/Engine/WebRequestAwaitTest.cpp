@@ -24,7 +24,7 @@ TEST(WebRequestAwait, CompletesOnTheMainThreadInsideTheLoop) {
         body = request->Text();
     };
     auto task = fetch();
-    ASSERT_TRUE(player.RunUntil([&] { return task.IsCompleted(); }, 100000, 0.001));
+    ASSERT_TRUE(player.PumpUntil([&] { return task.IsCompleted(); }));
     task.GetResult();
     EXPECT_EQ(body, "hi");
     EXPECT_TRUE(onMain);

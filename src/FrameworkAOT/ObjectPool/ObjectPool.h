@@ -29,11 +29,13 @@ public:
         return element;
     }
 
-    // Puts an object back. Releasing the object that is already on top writes an error line; the object is
-    // still pushed (it is then in the pool twice).
+    // Puts an object back. Releasing the object that is already on top writes an error line and changes
+    // nothing: pushing it twice would hand one object to two later callers of Get.
     void Release(Element element) {
-        if (!m_Stack.empty() && m_Stack.back() == element)
+        if (!m_Stack.empty() && m_Stack.back() == element) {
             Engine::Debug::LogError("Internal error. Trying to destroy object that is already released to pool.");
+            return;
+        }
         if (m_ActionOnRelease) m_ActionOnRelease(element);
         m_Stack.push_back(std::move(element));
     }

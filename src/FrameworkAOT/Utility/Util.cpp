@@ -606,6 +606,19 @@ void Util::SetObjLayer(Engine::SceneObject* obj, int layer) {
     for (int i = 0; i < t.ChildCount(); ++i) SetObjLayer(&t.GetChild(i)->GetSceneObject(), layer);
 }
 
+std::shared_ptr<Engine::Sprite> Util::SpriteCreate(Engine::Texture* texture, Engine::Rect rect, Engine::Vector2 pivot) {
+    return Engine::Sprite::Create(texture, rect, pivot);
+}
+
+std::optional<Engine::RaycastHit> Util::RaycastLine(Engine::Vector3 worldPosition, Engine::Vector3 direction) {
+    return Engine::Physics::Raycast(worldPosition, direction);
+}
+
+std::shared_ptr<Engine::Material> Util::GetNewMat(Engine::Material* mat) {
+    if (Engine::IsNull(mat)) throw Engine::NullReferenceException("GetNewMat: material is null");
+    return Engine::MakeObject<Engine::Material>(mat->Name());
+}
+
 // ---- Lua ----
 
 namespace {

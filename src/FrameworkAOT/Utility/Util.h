@@ -21,7 +21,10 @@
 
 #include "Engine/Lua.h"
 #include "Engine/Object.h"
+#include "Engine/Material.h"
+#include "Engine/Physics.h"
 #include "Engine/SceneObject.h"
+#include "Engine/Sprite.h"
 
 struct lua_State;
 
@@ -192,6 +195,12 @@ public:
     static void ClearChild(Engine::SceneObject* go);
     // Sets the layer on the object and every descendant (inactive ones too); nothing for an absent object.
     static void SetObjLayer(Engine::SceneObject* obj, int layer);
+    // A sprite over `rect` (pixels) of the texture with that pivot; the engine's refusals reach the caller.
+    static std::shared_ptr<Engine::Sprite> SpriteCreate(Engine::Texture* texture, Engine::Rect rect, Engine::Vector2 pivot);
+    // One physics ray of unbounded length from `worldPosition`; an empty record when nothing is hit.
+    static std::optional<Engine::RaycastHit> RaycastLine(Engine::Vector3 worldPosition, Engine::Vector3 direction);
+    // A new copy of the material (its own identity, the same name).
+    static std::shared_ptr<Engine::Material> GetNewMat(Engine::Material* mat);
 
     // ---- Lua ----
     // Calls the function at the dotted path `func` inside the table at stack index `table` of `L` with `args`

@@ -36,12 +36,14 @@ TEST(ObjectPool, TakesBackWhatWasReleasedLastFirst) {
     EXPECT_EQ(calls, (std::vector<std::string>{"rel1", "rel2", "get2", "get1"}));
     EXPECT_EQ(capture.Size(), 0u);
 
-    // Releasing the object on top again is reported; it is still pushed.
+    // Releasing the object on top again is reported and refused, so no two callers get the same object.
     pool.Release(a);
     pool.Release(a);
     EXPECT_EQ(capture.Messages(LogType::Error),
               (std::vector<std::string>{"Internal error. Trying to destroy object that is already released to pool."}));
-    EXPECT_EQ(pool.countInactive(), 2);
+    EXPECT_EQ(pool.countInactive(), 1);
+    EXPECT_EQ(pool.Get(), a);
+    EXPECT_THROW(pool.Get(), std::out_of_range);
 
     Norvane::ObjectPool<Item> bare;
     bare.Release(a);

@@ -463,6 +463,39 @@ TEST_F(UtilFixture, SceneObjectHelpers) {
     Util::ClearChild(nullptr);
 }
 
+TEST_F(UtilFixture, SpritesMaterialsAndRayCasts) {
+    Start();
+    auto texture = Engine::MakeObject<Engine::Texture>("atlas", 256, 128);
+    auto sprite = Util::SpriteCreate(texture.get(), {16, 16, 64, 32}, {0.5f, 0.5f});
+    EXPECT_EQ(sprite->GetTexture(), texture.get());
+    EXPECT_EQ(sprite->GetRect(), (Engine::Rect{16, 16, 64, 32}));
+    EXPECT_THROW(Util::SpriteCreate(texture.get(), {200, 0, 64, 32}, {}), std::invalid_argument);
+
+    auto material = Engine::MakeObject<Engine::Material>("glow");
+    auto copy = Util::GetNewMat(material.get());
+    EXPECT_EQ(copy->Name(), "glow");
+    EXPECT_NE(copy->GetInstanceID(), material->GetInstanceID());
+
+    auto near = Engine::SceneObject::Create("near");
+    near->GetTransform().SetPosition({0, 0, 5});
+    near->AddComponent<Engine::BoxCollider>();
+    auto far = Engine::SceneObject::Create("far");
+    far->GetTransform().SetPosition({0, 0, 10});
+    far->GetTransform().SetLocalScale({4, 4, 4});
+    far->AddComponent<Engine::BoxCollider>();
+    auto hit = Util::RaycastLine({0, 0, 0}, {0, 0, 2});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider->GetSceneObject(), near.get());
+    EXPECT_FLOAT_EQ(hit->distance, 4.5f);
+    near->SetActive(false);
+    hit = Util::RaycastLine({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider->GetSceneObject(), far.get());
+    EXPECT_FLOAT_EQ(hit->distance, 8.0f);
+    EXPECT_FALSE(Util::RaycastLine({0, 0, 0}, {0, 1, 0}).has_value());
+    EXPECT_FALSE(Util::RaycastLine({0, 0, 0}, {0, 0, 0}).has_value());
+}
+
 // ---- Lua ----
 
 TEST(UtilLua, CallMethodFindsTheFunctionByPath) {

@@ -41,13 +41,14 @@ public:
     }
 
 private:
-    // The first component of T on an active object of the loaded scenes (error line when there are more).
+    // The first component of T on an active object of the loaded scenes, those that survive scene changes
+    // included (error line when there are more).
     static Engine::Ref<T> FindInScenes() {
         Engine::Player* player = Engine::Player::Current();
         if (!player) return nullptr;
         T* first = nullptr;
         int count = 0;
-        for (auto* scene : player->LoadedScenes()) {
+        for (auto* scene : player->SearchableScenes()) {
             for (auto& object : scene->all) {
                 if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
                 for (T* component : object->template GetComponents<T>()) {

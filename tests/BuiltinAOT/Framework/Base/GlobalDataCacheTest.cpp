@@ -137,3 +137,14 @@ TEST_F(ScriptSingletonTest, KeepsTheFirstOfSeveralAndRefusesAnObjectNameInUse) {
     EXPECT_EQ(Minimap::Instance(), nullptr);
     EXPECT_TRUE(engineLog.Contains(Engine::LogType::Error, "场景中已存在单例脚本所挂载的游戏物体:Minimap"));
 }
+
+namespace {
+class Compass : public ScriptSingleton<Compass> {};
+}  // namespace
+
+TEST_F(ScriptSingletonTest, FindsAnInstanceKeptAcrossSceneChanges) {
+    auto kept = Engine::SceneObject::Create("Kept");
+    Compass* compass = kept->AddComponent<Compass>();
+    Engine::Object::DontDestroyOnLoad(kept.get());
+    EXPECT_EQ(Compass::Instance(), compass);
+}

@@ -152,11 +152,11 @@ TEST_F(FsmTest, ShutdownLeavesThenDestroysEveryState) {
 
 TEST_F(FsmTest, DataHoldsPlainValuesByExactType) {
     OwnerFsm fsm("machine", &owner, States<A>());
-    fsm.SetData("NextScenePath", "Assets/Scenes/Main.unity");
+    fsm.SetData("NextScenePath", "Assets/Scenes/Main.scene");
     fsm.SetData("show_ui_begin_time", 1.5f);
     fsm.SetData("dll_loaded", true);
     fsm.SetData("none", std::any());
-    EXPECT_EQ(fsm.GetData<std::string>("NextScenePath"), "Assets/Scenes/Main.unity");
+    EXPECT_EQ(fsm.GetData<std::string>("NextScenePath"), "Assets/Scenes/Main.scene");
     EXPECT_FLOAT_EQ(fsm.GetData<float>("show_ui_begin_time"), 1.5f);
     EXPECT_TRUE(fsm.GetData<bool>("dll_loaded"));
     EXPECT_TRUE(fsm.HasData("none"));
