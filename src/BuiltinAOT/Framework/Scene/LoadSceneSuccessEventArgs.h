@@ -1,44 +1,25 @@
 #pragma once
-// Event arguments of the scene manager, fired through the event manager (pooled: Create takes an instance from
-// the reference pool; the event manager gives it back after dispatch). A new or cleared instance has an empty
-// SceneName, Duration 0 and no UserData.
-#include <any>
-#include <string>
-
-#include "BuiltinAOT/Framework/Event/GameEventArgs.h"
-#include "BuiltinAOT/Framework/ReferencePool/ReferencePool.h"
+#include "BuiltinAOT/Framework/Scene/SceneEventArgs.h"
 
 namespace ZK::FW {
 
-class LoadSceneSuccessEventArgs final : public GameEventArgs {
+// Also carries how long the load took (seconds); 0 when new or cleared.
+class LoadSceneSuccessEventArgs final : public SceneEventArgs<LoadSceneSuccessEventArgs> {
 public:
-    inline static const int EventId = EventIdOf<LoadSceneSuccessEventArgs>();
-    int Id() const override { return EventId; }
-
     static LoadSceneSuccessEventArgs* Create(std::string sceneName, float duration, std::any userData) {
-        auto* e = ReferencePool::Acquire<LoadSceneSuccessEventArgs>();
-        e->m_SceneName = std::move(sceneName);
+        auto* e = SceneEventArgs::Create(std::move(sceneName), std::move(userData));
         e->m_Duration = duration;
-        e->m_UserData = std::move(userData);
         return e;
     }
     void Clear() override {
-        m_SceneName.clear();
+        SceneEventArgs::Clear();
         m_Duration = 0;
-        m_UserData.reset();
     }
-
-    const std::string& SceneName() const { return m_SceneName; }
-    void SetSceneName(std::string value) { m_SceneName = std::move(value); }
     float Duration() const { return m_Duration; }
     void SetDuration(float value) { m_Duration = value; }
-    const std::any& UserData() const { return m_UserData; }
-    void SetUserData(std::any value) { m_UserData = std::move(value); }
 
 private:
-    std::string m_SceneName;
     float m_Duration = 0;
-    std::any m_UserData;
 };
 
 }  // namespace ZK::FW
