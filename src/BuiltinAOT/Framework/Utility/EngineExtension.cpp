@@ -64,6 +64,14 @@ Engine::Quaternion LookRotation(Engine::Vector3 forward, Engine::Vector3 up) {
     return q;
 }
 
+// Sets (or adds to) one axis of a transform's vector property.
+void Edit(Engine::Transform& t, Engine::Vector3 (Engine::Transform::*get)() const,
+          void (Engine::Transform::*set)(Engine::Vector3), float Engine::Vector3::*axis, float value, bool add) {
+    Engine::Vector3 v = (t.*get)();
+    v.*axis = add ? v.*axis + value : value;
+    (t.*set)(v);
+}
+
 }  // namespace
 
 Engine::Component* EngineExtension::GetOrAddComponent(Engine::SceneObject& sceneObject, const Engine::Type* type) {
@@ -84,96 +92,24 @@ void EngineExtension::SetLayerRecursively(Engine::SceneObject& sceneObject, int 
     cached.clear();
 }
 
-void EngineExtension::SetPositionX(Engine::Transform& t, float v) {
-    auto p = t.Position();
-    p.x = v;
-    t.SetPosition(p);
-}
-void EngineExtension::SetPositionY(Engine::Transform& t, float v) {
-    auto p = t.Position();
-    p.y = v;
-    t.SetPosition(p);
-}
-void EngineExtension::SetPositionZ(Engine::Transform& t, float v) {
-    auto p = t.Position();
-    p.z = v;
-    t.SetPosition(p);
-}
-void EngineExtension::AddPositionX(Engine::Transform& t, float d) {
-    auto p = t.Position();
-    p.x += d;
-    t.SetPosition(p);
-}
-void EngineExtension::AddPositionY(Engine::Transform& t, float d) {
-    auto p = t.Position();
-    p.y += d;
-    t.SetPosition(p);
-}
-void EngineExtension::AddPositionZ(Engine::Transform& t, float d) {
-    auto p = t.Position();
-    p.z += d;
-    t.SetPosition(p);
-}
-void EngineExtension::SetLocalPositionX(Engine::Transform& t, float v) {
-    auto p = t.LocalPosition();
-    p.x = v;
-    t.SetLocalPosition(p);
-}
-void EngineExtension::SetLocalPositionY(Engine::Transform& t, float v) {
-    auto p = t.LocalPosition();
-    p.y = v;
-    t.SetLocalPosition(p);
-}
-void EngineExtension::SetLocalPositionZ(Engine::Transform& t, float v) {
-    auto p = t.LocalPosition();
-    p.z = v;
-    t.SetLocalPosition(p);
-}
-void EngineExtension::AddLocalPositionX(Engine::Transform& t, float d) {
-    auto p = t.LocalPosition();
-    p.x += d;
-    t.SetLocalPosition(p);
-}
-void EngineExtension::AddLocalPositionY(Engine::Transform& t, float d) {
-    auto p = t.LocalPosition();
-    p.y += d;
-    t.SetLocalPosition(p);
-}
-void EngineExtension::AddLocalPositionZ(Engine::Transform& t, float d) {
-    auto p = t.LocalPosition();
-    p.z += d;
-    t.SetLocalPosition(p);
-}
-void EngineExtension::SetLocalScaleX(Engine::Transform& t, float v) {
-    auto s = t.LocalScale();
-    s.x = v;
-    t.SetLocalScale(s);
-}
-void EngineExtension::SetLocalScaleY(Engine::Transform& t, float v) {
-    auto s = t.LocalScale();
-    s.y = v;
-    t.SetLocalScale(s);
-}
-void EngineExtension::SetLocalScaleZ(Engine::Transform& t, float v) {
-    auto s = t.LocalScale();
-    s.z = v;
-    t.SetLocalScale(s);
-}
-void EngineExtension::AddLocalScaleX(Engine::Transform& t, float d) {
-    auto s = t.LocalScale();
-    s.x += d;
-    t.SetLocalScale(s);
-}
-void EngineExtension::AddLocalScaleY(Engine::Transform& t, float d) {
-    auto s = t.LocalScale();
-    s.y += d;
-    t.SetLocalScale(s);
-}
-void EngineExtension::AddLocalScaleZ(Engine::Transform& t, float d) {
-    auto s = t.LocalScale();
-    s.z += d;
-    t.SetLocalScale(s);
-}
+void EngineExtension::SetPositionX(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::Position, &Engine::Transform::SetPosition, &Engine::Vector3::x, v, false); }
+void EngineExtension::SetPositionY(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::Position, &Engine::Transform::SetPosition, &Engine::Vector3::y, v, false); }
+void EngineExtension::SetPositionZ(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::Position, &Engine::Transform::SetPosition, &Engine::Vector3::z, v, false); }
+void EngineExtension::AddPositionX(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::Position, &Engine::Transform::SetPosition, &Engine::Vector3::x, d, true); }
+void EngineExtension::AddPositionY(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::Position, &Engine::Transform::SetPosition, &Engine::Vector3::y, d, true); }
+void EngineExtension::AddPositionZ(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::Position, &Engine::Transform::SetPosition, &Engine::Vector3::z, d, true); }
+void EngineExtension::SetLocalPositionX(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::LocalPosition, &Engine::Transform::SetLocalPosition, &Engine::Vector3::x, v, false); }
+void EngineExtension::SetLocalPositionY(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::LocalPosition, &Engine::Transform::SetLocalPosition, &Engine::Vector3::y, v, false); }
+void EngineExtension::SetLocalPositionZ(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::LocalPosition, &Engine::Transform::SetLocalPosition, &Engine::Vector3::z, v, false); }
+void EngineExtension::AddLocalPositionX(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::LocalPosition, &Engine::Transform::SetLocalPosition, &Engine::Vector3::x, d, true); }
+void EngineExtension::AddLocalPositionY(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::LocalPosition, &Engine::Transform::SetLocalPosition, &Engine::Vector3::y, d, true); }
+void EngineExtension::AddLocalPositionZ(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::LocalPosition, &Engine::Transform::SetLocalPosition, &Engine::Vector3::z, d, true); }
+void EngineExtension::SetLocalScaleX(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::LocalScale, &Engine::Transform::SetLocalScale, &Engine::Vector3::x, v, false); }
+void EngineExtension::SetLocalScaleY(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::LocalScale, &Engine::Transform::SetLocalScale, &Engine::Vector3::y, v, false); }
+void EngineExtension::SetLocalScaleZ(Engine::Transform& t, float v) { Edit(t, &Engine::Transform::LocalScale, &Engine::Transform::SetLocalScale, &Engine::Vector3::z, v, false); }
+void EngineExtension::AddLocalScaleX(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::LocalScale, &Engine::Transform::SetLocalScale, &Engine::Vector3::x, d, true); }
+void EngineExtension::AddLocalScaleY(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::LocalScale, &Engine::Transform::SetLocalScale, &Engine::Vector3::y, d, true); }
+void EngineExtension::AddLocalScaleZ(Engine::Transform& t, float d) { Edit(t, &Engine::Transform::LocalScale, &Engine::Transform::SetLocalScale, &Engine::Vector3::z, d, true); }
 
 void EngineExtension::LookAt2D(Engine::Transform& t, const Engine::Vector2& point) {
     Engine::Vector3 position = t.Position();
