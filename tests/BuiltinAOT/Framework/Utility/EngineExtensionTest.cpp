@@ -61,3 +61,44 @@ TEST_F(EngineExtensionTest, PositionsAndLookAt2D) {
     Engine::Vector3 up = t.Rotation().Rotate({0, 1, 0});
     EXPECT_NEAR(up.y, 1, 1e-5);
 }
+
+TEST_F(EngineExtensionTest, EveryAxisHelperTouchesOnlyItsAxisInItsSpace) {
+    using Fn = void (*)(Engine::Transform&, float);
+    struct Case {
+        Fn fn;
+        const char* name;
+        Engine::Vector3 world, local, scale;  // expected after fn(child, 4) from world (11,2,3), local (1,2,3), scale 1
+    };
+    const Case cases[] = {
+        {EngineExtension::SetPositionX, "SetPositionX", {4, 2, 3}, {-6, 2, 3}, {1, 1, 1}},
+        {EngineExtension::SetPositionY, "SetPositionY", {11, 4, 3}, {1, 4, 3}, {1, 1, 1}},
+        {EngineExtension::SetPositionZ, "SetPositionZ", {11, 2, 4}, {1, 2, 4}, {1, 1, 1}},
+        {EngineExtension::AddPositionX, "AddPositionX", {15, 2, 3}, {5, 2, 3}, {1, 1, 1}},
+        {EngineExtension::AddPositionY, "AddPositionY", {11, 6, 3}, {1, 6, 3}, {1, 1, 1}},
+        {EngineExtension::AddPositionZ, "AddPositionZ", {11, 2, 7}, {1, 2, 7}, {1, 1, 1}},
+        {EngineExtension::SetLocalPositionX, "SetLocalPositionX", {14, 2, 3}, {4, 2, 3}, {1, 1, 1}},
+        {EngineExtension::SetLocalPositionY, "SetLocalPositionY", {11, 4, 3}, {1, 4, 3}, {1, 1, 1}},
+        {EngineExtension::SetLocalPositionZ, "SetLocalPositionZ", {11, 2, 4}, {1, 2, 4}, {1, 1, 1}},
+        {EngineExtension::AddLocalPositionX, "AddLocalPositionX", {15, 2, 3}, {5, 2, 3}, {1, 1, 1}},
+        {EngineExtension::AddLocalPositionY, "AddLocalPositionY", {11, 6, 3}, {1, 6, 3}, {1, 1, 1}},
+        {EngineExtension::AddLocalPositionZ, "AddLocalPositionZ", {11, 2, 7}, {1, 2, 7}, {1, 1, 1}},
+        {EngineExtension::SetLocalScaleX, "SetLocalScaleX", {11, 2, 3}, {1, 2, 3}, {4, 1, 1}},
+        {EngineExtension::SetLocalScaleY, "SetLocalScaleY", {11, 2, 3}, {1, 2, 3}, {1, 4, 1}},
+        {EngineExtension::SetLocalScaleZ, "SetLocalScaleZ", {11, 2, 3}, {1, 2, 3}, {1, 1, 4}},
+        {EngineExtension::AddLocalScaleX, "AddLocalScaleX", {11, 2, 3}, {1, 2, 3}, {5, 1, 1}},
+        {EngineExtension::AddLocalScaleY, "AddLocalScaleY", {11, 2, 3}, {1, 2, 3}, {1, 5, 1}},
+        {EngineExtension::AddLocalScaleZ, "AddLocalScaleZ", {11, 2, 3}, {1, 2, 3}, {1, 1, 5}},
+    };
+    auto parent = Engine::SceneObject::Create("parent");
+    parent->GetTransform().SetPosition({10, 0, 0});
+    for (const Case& c : cases) {
+        auto child = Engine::SceneObject::Create("child");
+        Engine::Transform& t = child->GetTransform();
+        t.SetParent(&parent->GetTransform(), false);
+        t.SetLocalPosition({1, 2, 3});
+        c.fn(t, 4);
+        EXPECT_EQ(t.Position(), c.world) << c.name;
+        EXPECT_EQ(t.LocalPosition(), c.local) << c.name;
+        EXPECT_EQ(t.LocalScale(), c.scale) << c.name;
+    }
+}
