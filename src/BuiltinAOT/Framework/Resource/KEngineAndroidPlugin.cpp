@@ -14,7 +14,7 @@ namespace {
 
 struct HelperHandle {
     std::mutex mutex;
-    std::optional<Engine::JavaClass> handle;
+    std::unique_ptr<Engine::JavaClass> handle;
     std::weak_ptr<Engine::detail::JavaVm> generation;  // the Java runtime the handle was made in
 };
 
@@ -33,7 +33,7 @@ Engine::JavaClass GetHelperClass() {
     if (h.handle && current && h.generation.lock() == current) return *h.handle;
     h.handle.reset();
     try {
-        h.handle.emplace(KEngineAndroidPlugin::kAssetHelperClass);
+        h.handle = std::make_unique<Engine::JavaClass>(KEngineAndroidPlugin::kAssetHelperClass);
         h.generation = current;
     } catch (const std::exception&) {
         throw std::runtime_error(KEngineAndroidPlugin::kNoPluginMessage);
