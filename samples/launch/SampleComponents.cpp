@@ -3,15 +3,9 @@
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
 #include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Base/Log.h"
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/Helper/DefaultLogHelper.h"
 #include "Engine/Time.h"
 
 namespace Samples {
-
-void FrameDriver::Awake() {
-    // The settings manager installs the log helper in a full launch; the sample scene has none.
-    ZK::FW::Log::SetLogHelper(std::make_shared<ZK::Game::DefaultLogHelper>());
-}
 
 void FrameDriver::Update() {
     ZK::FW::FrameworkManagerManager::OnUpdate(Engine::Time::DeltaTime(), Engine::Time::UnscaledDeltaTime());

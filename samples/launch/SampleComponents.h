@@ -8,7 +8,6 @@ namespace Samples {
 
 class FrameDriver : public Engine::ScriptComponent {
 public:
-    void Awake() override;
     void Update() override;
 };
 

@@ -23,7 +23,10 @@ TEST(SampleLaunch, ManagersRunInPriorityOrderAndTheEntranceProcedureStartsAtTheE
         ASSERT_TRUE(Engine::SceneManager::LoadScene("Launch").IsValid());
         std::vector<std::string> order;
         for (auto* m : ZK::FW::FrameworkManagerManager::GetManagers()) order.push_back(m->GetType()->FullName());
-        EXPECT_EQ(order, (std::vector<std::string>{"ZK.FW.EventManager", "ZK.FW.FsmManager", "ZK.FW.ProcedureManager"}));
+        // Priority first (100, 60, 0 ..., -100); equal priorities in the order the scene file created them.
+        EXPECT_EQ(order, (std::vector<std::string>{"ZK.FW.EventManager", "ZK.FW.FsmManager", "ZK.FW.WebRequestMgr",
+                                                   "ZK.FW.BaseMgr", "ZK.FW.DataNodeManager", "ZK.FW.ObjectPoolMgr",
+                                                   "ZK.FW.ProcedureManager"}));
 
         auto* procedures = ZK::FW::FrameworkManagerManager::GetManager<ZK::FW::ProcedureManager>();
         ASSERT_NE(procedures, nullptr);
