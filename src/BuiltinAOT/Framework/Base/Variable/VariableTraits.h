@@ -50,7 +50,7 @@ struct VariableTraits {
     static T Default() { return T{}; }
     static std::any ToAny(const T& value) { return value; }
     static T FromAny(const std::any& value) {
-        if (!value.has_value()) detail::ThrowVariableMissing(Name());
+        if (detail::IsNoValue(value)) detail::ThrowVariableMissing(Name());
         if (const T* v = std::any_cast<T>(&value)) return *v;
         detail::ThrowVariableCast(value, Name());
     }

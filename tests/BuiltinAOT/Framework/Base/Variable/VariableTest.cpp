@@ -109,6 +109,7 @@ TEST_F(VariableTest, SetValueTakesExactlyTheDeclaredTypeAndKeepsTheValueOnMismat
     VarInt32* number = Own(VarInt32::From(5));
     EXPECT_THROW(number->SetValue(std::any(int64_t{7})), InvalidCastException);
     EXPECT_THROW(number->SetValue(std::any()), Engine::NullReferenceException);
+    EXPECT_THROW(number->SetValue(std::any(nullptr)), Engine::NullReferenceException);
     EXPECT_EQ(number->Value(), 5);
     number->SetValue(std::any(int32_t{9}));
     EXPECT_EQ(std::any_cast<int32_t>(number->GetValue()), 9);
