@@ -10,6 +10,7 @@
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 using namespace Engine;
 
@@ -57,13 +58,7 @@ void RegisterTestTypes() {
 }
 
 PlayerConfig TestConfig(const ZKTest::TempDir& dir) {
-    PlayerConfig c;
-    c.manualClock = true;
-    c.dataPath = (dir / "data").string();
-    c.persistentDataPath = (dir / "persistent").string();
-    c.temporaryCachePath = (dir / "cache").string();
-    c.sceneFolders = {(dir / "scenes").string()};
-    return c;
+    return ZKTest::ManualPlayerConfig(dir);
 }
 
 struct CoreFixture : ::testing::Test {

@@ -6,6 +6,7 @@
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ TEST(Instantiate, CopiesTheHierarchyWithItsFields) {
     Engine::RegisterType<Counter>("Test.InstantiateCounter").Base<Engine::ScriptComponent>();
     ZKTest::TempDir dir;
     Engine::LogCapture capture;
-    Engine::PlayerConfig c;
-    c.manualClock = true;
-    c.persistentDataPath = (dir / "p").string();
-    c.dataPath = (dir / "d").string();
-    c.temporaryCachePath = (dir / "c").string();
+    auto c = ZKTest::ManualPlayerConfig(dir);
     Engine::Player player(c);
 
     auto original = Engine::SceneObject::Create("Enemy");

@@ -15,6 +15,7 @@
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 using namespace Engine;
 
@@ -50,12 +51,8 @@ struct JavaFixture : ::testing::Test {
 
     void Start(RuntimePlatform platform) {
         player.reset();
-        PlayerConfig c;
+        auto c = ZKTest::ManualPlayerConfig(dir);
         c.platform = platform;
-        c.manualClock = true;
-        c.dataPath = (dir / "data").string();
-        c.persistentDataPath = (dir / "persistent").string();
-        c.temporaryCachePath = (dir / "cache").string();
         c.streamingAssetsPath = (dir / "package").string();
         player = std::make_unique<Player>(c);
     }

@@ -16,6 +16,7 @@
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 namespace ZKTest {
 
@@ -46,16 +47,7 @@ public:
     ELogLevel level = ELogLevel::Error;
 };
 
-inline Engine::PlayerConfig ManualPlayerConfig(const TempDir& dir) {
-    Engine::PlayerConfig c;
-    c.manualClock = true;
-    c.dataPath = (dir / "data").string();
-    c.persistentDataPath = (dir / "persistent").string();
-    c.streamingAssetsPath = (dir / "streaming").string();
-    c.temporaryCachePath = (dir / "cache").string();
-    c.sceneFolders = {(dir / "scenes").string()};
-    return c;
-}
+using ZKTest::ManualPlayerConfig;
 
 // Registers the framework's types, installs a recording framework log helper at level Info, captures the
 // engine's log, and puts the statics back afterwards.

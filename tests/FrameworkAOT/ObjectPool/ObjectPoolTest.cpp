@@ -9,6 +9,7 @@
 #include "FrameworkAOT/Utility/Singleton.h"
 #include "FrameworkAOT/Utility/UtilityTypes.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 using Engine::LogType;
 
@@ -65,11 +66,7 @@ struct ScenePoolFixture : ::testing::Test {
     void SetUp() override {
         Norvane::RegisterUtilityTypes();
         Engine::RegisterType<Tagged>("Test.Tagged").Base<Engine::ScriptComponent>();
-        Engine::PlayerConfig c;
-        c.manualClock = true;
-        c.persistentDataPath = (dir / "p").string();
-        c.dataPath = (dir / "d").string();
-        c.temporaryCachePath = (dir / "c").string();
+        auto c = ZKTest::ManualPlayerConfig(dir);
         player = std::make_unique<Engine::Player>(c);
     }
 };

@@ -17,6 +17,7 @@
 #include "FrameworkAOT/Utility/Log.h"
 #include "FrameworkAOT/Utility/UtilityTypes.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 using Engine::LogType;
 using Norvane::Debuger;
@@ -26,12 +27,7 @@ using Norvane::LogLevel;
 namespace {
 
 Engine::PlayerConfig Config(const ZKTest::TempDir& dir) {
-    Engine::PlayerConfig c;
-    c.manualClock = true;
-    c.dataPath = (dir / "data").string();
-    c.persistentDataPath = (dir / "persistent").string();
-    c.temporaryCachePath = (dir / "cache").string();
-    c.streamingAssetsPath = (dir / "streaming").string();
+    auto c = ZKTest::ManualPlayerConfig(dir);
     return c;
 }
 

@@ -11,6 +11,7 @@
 #include "FrameworkAOT/Utility/TivGame.h"
 #include "FrameworkAOT/Utility/UtilityTypes.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 using Norvane::TivGame;
 namespace fs = std::filesystem;
@@ -23,8 +24,7 @@ struct TivGameFixture : ::testing::Test {
     std::unique_ptr<Engine::Player> player;
     void SetUp() override { Norvane::RegisterUtilityTypes(); }
     void Start(bool debug) {
-        Engine::PlayerConfig c;
-        c.manualClock = true;
+        auto c = ZKTest::ManualPlayerConfig(dir);
         c.isDebugBuild = debug;
         c.dataPath = (dir / "data").string();
         c.persistentDataPath = (dir / "persistent").string();

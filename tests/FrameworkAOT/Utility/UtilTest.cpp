@@ -29,6 +29,7 @@
 #include "FrameworkAOT/Utility/Util.h"
 #include "FrameworkAOT/Utility/UtilityTypes.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 extern char** environ;
 
@@ -38,13 +39,7 @@ using Norvane::Util;
 namespace {
 
 Engine::PlayerConfig Config(const ZKTest::TempDir& dir) {
-    Engine::PlayerConfig c;
-    c.manualClock = true;
-    c.dataPath = (dir / "data").string();
-    c.persistentDataPath = (dir / "persistent").string();
-    c.temporaryCachePath = (dir / "cache").string();
-    c.streamingAssetsPath = (dir / "streaming").string();
-    return c;
+    return ZKTest::ManualPlayerConfig(dir);
 }
 
 struct UtilFixture : ::testing::Test {

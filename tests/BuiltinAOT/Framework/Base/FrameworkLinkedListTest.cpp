@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BuiltinAOT/Framework/Base/FrameworkLinkedList.h"
+#include "support/TestPlayer.h"
 
 using ZK::FW::FrameworkLinkedList;
 
@@ -23,14 +24,7 @@ std::vector<T> Values(const FrameworkLinkedList<T>& list) {
     return out;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using ZKTest::MessageOf;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "BuiltinAOT/Framework/Event/EventPool.h"
 #include "BuiltinAOT/Framework/Event/GameEventArgs.h"
 #include "BuiltinAOT/Framework/FrameworkTestSupport.h"
+#include "support/TestPlayer.h"
 
 using namespace ZK::FW;
 
@@ -54,14 +55,7 @@ int Using() {
     return 0;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using ZKTest::MessageOf;
 
 std::string Id(int id) { return std::to_string(id); }
 

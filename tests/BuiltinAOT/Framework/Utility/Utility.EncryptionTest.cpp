@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "BuiltinAOT/Framework/Utility/Utility.Encryption.h"
+#include "support/TestPlayer.h"
 
 using ZK::FW::Utility::Encryption;
 
@@ -13,14 +14,7 @@ std::vector<uint8_t> Sequence(size_t n) {
     std::iota(v.begin(), v.end(), uint8_t{0});
     return v;
 }
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using ZKTest::MessageOf;
 }  // namespace
 
 TEST(UtilityEncryption, XorTwiceRestoresAndCopiesLeaveTheInput) {

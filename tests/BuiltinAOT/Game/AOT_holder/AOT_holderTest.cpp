@@ -10,17 +10,14 @@
 #include "Engine/SceneObject.h"
 #include "FrameworkAOT/Utility/UtilityTypes.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 TEST(AOT_holder, StartsQuietlyAndWalksTablesOfTables) {
     Norvane::RegisterUtilityTypes();
     ZKTest::TempDir dir;
     Engine::LogCapture capture;
     {
-        Engine::PlayerConfig c;
-        c.manualClock = true;
-        c.persistentDataPath = (dir / "p").string();
-        c.dataPath = (dir / "d").string();
-        c.temporaryCachePath = (dir / "c").string();
+        auto c = ZKTest::ManualPlayerConfig(dir);
         Engine::Player player(c);
         auto holder = Engine::SceneObject::Create("holder");
         ASSERT_NE(holder->AddComponent(Engine::TypeRegistry::Find("ZK.Game.AOT_holder")), nullptr);

@@ -18,6 +18,7 @@
 #include "Plugins/script/SDK/NorvaneSupportAndroid.h"
 #include "Plugins/script/SDK/RegisterSdkTypes.h"
 #include "support/TempDir.h"
+#include "support/TestPlayer.h"
 
 using namespace norvanesdk;
 using Engine::JavaCallRecord;
@@ -59,12 +60,8 @@ struct SdkFixture : ::testing::Test {
     void Start(Engine::RuntimePlatform platform, bool activity = true) {
         NorvaneSupportAndroid::ResetInstance();
         player.reset();
-        Engine::PlayerConfig c;
+        auto c = ZKTest::ManualPlayerConfig(dir);
         c.platform = platform;
-        c.manualClock = true;
-        c.dataPath = (dir / "data").string();
-        c.persistentDataPath = (dir / "persistent").string();
-        c.temporaryCachePath = (dir / "cache").string();
         player = std::make_unique<Engine::Player>(c);
         Engine::JavaHostSettings settings;
         settings.activityPresent = activity;
