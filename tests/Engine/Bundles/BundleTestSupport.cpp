@@ -58,14 +58,15 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
     return out;
 }
 
-PackedTree::PackedTree() {
+TreeLayout::TreeLayout(const std::string& prefix) : dir(prefix) {
     keys = ManifestSignature::GenerateKeyPair();
     assets = dir / "assets";
     cdn = dir / "cdn";
     app = dir / "app";
     data = dir / "data";
-    Pack(version);
 }
+
+PackedTree::PackedTree() : TreeLayout("zk-bundles") { Pack(version); }
 
 void PackedTree::Pack(const std::string& v, size_t levelSize, bool writeApp) {
     version = v;
@@ -94,11 +95,15 @@ void PackedTree::Pack(const std::string& v, size_t levelSize, bool writeApp) {
                        BundlePacker::Options{assets, cdn, writeApp ? app : std::filesystem::path(), keys.privateKeyPem});
 }
 
-std::filesystem::path PackedTree::NetworkFolder(const std::string& package) const {
+std::filesystem::path TreeLayout::NetworkFolder(const std::string& package) const {
     return cdn / "Bundles" / "Android" / package;
 }
 
-PackageManifest PackedTree::Manifest(const std::string& package) const {
+std::filesystem::path TreeLayout::CacheFolder(const std::string& package) const {
+    return data / "Bundles" / "Android" / package;
+}
+
+PackageManifest TreeLayout::Manifest(const std::string& package) const {
     const auto folder = NetworkFolder(package);
     return PackageManifest::Verify(*BundleFileIO::Read(folder / FileNameRules::ManifestFileName(package, version), 1 << 26),
                                    *BundleFileIO::Read(folder / FileNameRules::HashFileName(package, version), 4096),
@@ -106,7 +111,7 @@ PackageManifest PackedTree::Manifest(const std::string& package) const {
                                    keys.publicKeyPem, package, version);
 }
 
-std::string PackedTree::Url(int port, const std::string& package) const {
+std::string TreeLayout::Url(int port, const std::string& package) const {
     return "http://127.0.0.1:" + std::to_string(port) + "/Bundles/Android/" + package;
 }
 

@@ -34,18 +34,26 @@ private:
 // A small packed tree in a temporary folder: package "main" (prefix 123) with bundles
 // "common" (builtin), "ui" (builtin, needs common), "level1" and "level2" (needs ui, tag "dlc"),
 // and a raw-file package "video".
-struct PackedTree {
-    ZKTest::TempDir dir{"zk-bundles"};
+// The folders of a packed test tree (assets, content network, app package, data), its signing keys, and
+// look-ups into what was packed.
+struct TreeLayout {
+    ZKTest::TempDir dir;
     Engine::Bundles::ManifestSignature::KeyPair keys;
     std::filesystem::path assets, cdn, app, data;
     std::string version = "1.0.0";
 
+    explicit TreeLayout(const std::string& prefix);
+    std::filesystem::path NetworkFolder(const std::string& package = "main") const;
+    std::filesystem::path CacheFolder(const std::string& package = "main") const;
+    // The signed manifest of `version` on the content network, verified.
+    Engine::Bundles::PackageManifest Manifest(const std::string& package = "main") const;
+    std::string Url(int port, const std::string& package = "main") const;
+};
+
+struct PackedTree : TreeLayout {
     PackedTree();
     // Packs (again) with this version; `levelSize` sizes the level bundles' main asset.
     void Pack(const std::string& version, size_t levelSize = 300 * 1024, bool writeApp = true);
-    std::filesystem::path NetworkFolder(const std::string& package = "main") const;
-    Engine::Bundles::PackageManifest Manifest(const std::string& package = "main") const;
-    std::string Url(int port, const std::string& package = "main") const;
 };
 
 std::string RandomBytes(size_t size, unsigned seed);

@@ -34,14 +34,7 @@ void RegisterTestTypes() {
 
 std::string PackageTree::LevelMap(const std::string& v) { return Random(200 * 1024 + v.size(), 3) + v; }
 
-PackageTree::PackageTree() {
-    keys = ManifestSignature::GenerateKeyPair();
-    assets = dir / "assets";
-    cdn = dir / "cdn";
-    app = dir / "app";
-    data = dir / "data";
-    Pack("1.0.0");
-}
+PackageTree::PackageTree() : TreeLayout("zk-package") { Pack("1.0.0"); }
 
 void PackageTree::Pack(const std::string& v, bool writeApp) {
     version = v;
@@ -78,26 +71,6 @@ void PackageTree::Pack(const std::string& v, bool writeApp) {
       ]})";
     BundlePacker::Pack(BundlePacker::Description::FromJson(description),
                        BundlePacker::Options{assets, cdn, writeApp ? app : std::filesystem::path(), keys.privateKeyPem});
-}
-
-std::filesystem::path PackageTree::NetworkFolder(const std::string& package) const {
-    return cdn / "Bundles" / "Android" / package;
-}
-
-std::filesystem::path PackageTree::CacheFolder(const std::string& package) const {
-    return data / "Bundles" / "Android" / package;
-}
-
-PackageManifest PackageTree::Manifest(const std::string& package) const {
-    const auto folder = NetworkFolder(package);
-    return PackageManifest::Verify(*BundleFileIO::Read(folder / FileNameRules::ManifestFileName(package, version), 1 << 26),
-                                   *BundleFileIO::Read(folder / FileNameRules::HashFileName(package, version), 4096),
-                                   *BundleFileIO::Read(folder / FileNameRules::SignatureFileName(package, version), 4096),
-                                   keys.publicKeyPem, package, version);
-}
-
-std::string PackageTree::Url(int port, const std::string& package) const {
-    return "http://127.0.0.1:" + std::to_string(port) + "/Bundles/Android/" + package;
 }
 
 Engine::PlayerConfig PackageTree::Config() const {

@@ -19,6 +19,7 @@
 #include "Engine/Component.h"
 #include "Engine/Player.h"
 #include "support/TempDir.h"
+#include "BundleTestSupport.h"
 
 namespace PackageTest {
 
@@ -43,19 +44,10 @@ void RegisterTestTypes();
 //   level1  Assets/Levels/1/map.bin                                       needs ui
 //   level2  Assets/Levels/2/notes.txt, Assets/Levels/2/map.bin            tag dlc, needs ui
 // Package "video" (raw files, extensions kept): intro (builtin) Video/intro.mp4, outro Video/outro.mp4.
-struct PackageTree {
-    ZKTest::TempDir dir{"zk-package"};
-    Engine::Bundles::ManifestSignature::KeyPair keys;
-    std::filesystem::path assets, cdn, app, data;
-    std::string version;
-
+struct PackageTree : BundleTest::TreeLayout {
     PackageTree();
     // Packs this version; the shared text and the level maps change with the version.
     void Pack(const std::string& version, bool writeApp = true);
-    std::filesystem::path NetworkFolder(const std::string& package = "main") const;
-    std::filesystem::path CacheFolder(const std::string& package = "main") const;
-    Engine::Bundles::PackageManifest Manifest(const std::string& package = "main") const;
-    std::string Url(int port, const std::string& package = "main") const;
     static std::string LevelMap(const std::string& version);
     Engine::PlayerConfig Config() const;
 };
