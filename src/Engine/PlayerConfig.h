@@ -69,6 +69,8 @@ struct PlayerConfig {
 
     // A PEM file of CA certificates that web requests trust in addition to the system's (tests).
     std::string extraCaFile;
+    // Where the crash agent uploads its pending reports (HTTP POST); empty: reports stay on the device.
+    std::string crashCollectorUrl;
 
     int targetFrameRate = -1;
     bool manualClock = false;  // tests drive time by hand
