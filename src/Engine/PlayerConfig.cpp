@@ -80,6 +80,8 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
         Take(d, "graphicsMemorySize", device.graphicsMemorySize);
         Take(d, "graphicsShaderLevel", device.graphicsShaderLevel);
         Take(d, "maxTextureSize", device.maxTextureSize);
+        Take(d, "supportedTextureFormats", device.supportedTextureFormats);
+        Take(d, "supportsInstancing", device.supportsInstancing);
     }
 }
 

@@ -41,6 +41,9 @@ struct DeviceInfo {
     int graphicsMemorySize = 2048;  // MiB
     int graphicsShaderLevel = 50;
     int maxTextureSize = 8192;
+    // The texture formats the graphics device samples (TextureFormat numbers); by default all ASTC sizes.
+    std::vector<int> supportedTextureFormats = {48, 49, 50, 51, 52, 53};
+    bool supportsInstancing = true;
 };
 
 struct PlayerConfig {
