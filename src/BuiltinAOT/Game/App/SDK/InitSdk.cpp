@@ -11,11 +11,13 @@
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
 #include "BuiltinAOT/Framework/Utility/ConverterExtension.h"
 #include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
+#include "BuiltinAOT/Game/App/BI/BIEventTracker.h"
 #include "BuiltinAOT/Game/App/BI/CustomDataTracker.h"
 #include "BuiltinAOT/Game/App/BI/LossTrack.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "BuiltinAOT/Game/App/SDK/SdkConfig.h"
 #include "BuiltinAOT/Game/Debug/CrashReportTool.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "Engine/Application.h"
 #include "Engine/CrashAgent.h"
 #include "Engine/Format.h"
@@ -79,6 +81,11 @@ void InitSdk::Awake() {
     _gmChatSDKInit = false;
     _gmChatUnReadMsg = 0;
     InitJavaObject();
+    // The resource library reaches the native log and the guide events through the launcher's services.
+    LauncherServices::NativeLog = [](const std::string& tag, const std::string& message) { NativeLog(tag, message); };
+    LauncherServices::TrackGuideEvent = [](const std::string& name, const std::string& type, const std::string& id) {
+        BI::BIEventTracker::TrackGuideEvent(name, type, id);
+    };
 }
 
 void InitSdk::Start() {

@@ -251,3 +251,26 @@ TEST_F(InitSdkTest, TheSdkStartsWithTheChannelsGameIdTheLanguageAndTheLocalVersi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InitSdkTest, CreationResetsTheSdkStateAndServesTheResourceLibrary) {
+    InitSdk::IsSdkInited = true;
+    InitSdk::RequestIdfa();
+    auto* sdk = Engine::SceneObject::Create("Sdk")->AddComponent<InitSdk>();
+    EXPECT_EQ(InitSdk::Instance, sdk);
+    EXPECT_FALSE(InitSdk::IsSDKInited());
+    EXPECT_EQ(InitSdk::GetAdId(), "ad-1");  // the advertising id is not reset
+    EXPECT_TRUE(log.Contains(Engine::LogType::Log, "=======InitSdk  Awake================="));
+
+    ASSERT_TRUE(ZK::Game::LauncherServices::NativeLog);
+    JavaCalls();
+    ZK::Game::LauncherServices::NativeLog("bundle", "downloaded");
+    EXPECT_EQ(JavaCalls(), std::vector<std::string>{R"(Log("bundle", "downloaded"))"});
+    ASSERT_TRUE(ZK::Game::LauncherServices::TrackGuideEvent);
+    ZK::Game::LauncherServices::TrackGuideEvent("CDN_SWITCH", "1", "a.bundle");
+    ASSERT_EQ(Java().CallsTo("reportEventData").size(), 1u);
+    EXPECT_EQ(Java().CallsTo("reportEventData")[0].args[0].AsString(), "guide_behavior");
+}
+
+}  // namespace
