@@ -77,15 +77,15 @@ const char* TrueFalse(bool v) {
 void InitSdk::Awake() {
     Engine::Debug::Log("=======InitSdk  Awake=================");
     Instance = this;
-    IsSdkInited = false;
-    _gmChatSDKInit = false;
-    _gmChatUnReadMsg = 0;
-    InitJavaObject();
     // The resource library reaches the native log and the guide events through the launcher's services.
     LauncherServices::NativeLog = [](const std::string& tag, const std::string& message) { NativeLog(tag, message); };
     LauncherServices::TrackGuideEvent = [](const std::string& name, const std::string& type, const std::string& id) {
         BI::BIEventTracker::TrackGuideEvent(name, type, id);
     };
+    IsSdkInited = false;
+    _gmChatSDKInit = false;
+    _gmChatUnReadMsg = 0;
+    InitJavaObject();
 }
 
 void InitSdk::Start() {
