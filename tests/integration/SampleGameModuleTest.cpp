@@ -11,7 +11,12 @@
 #include "BuiltinAOT/Framework/Base/Variable/VarString.h"
 #include "BuiltinAOT/Framework/DataNode/DataNodeManager.h"
 #include "BuiltinAOT/Framework/Event/EventManager.h"
+#include "Engine/Bundles/FileSystemParameters.h"
 #include "Engine/Bundles/HashStream.h"
+#include "Engine/Bundles/InitializeParameters.h"
+#include "Engine/Bundles/PackageSystem.h"
+#include "Engine/Bundles/ResourcePackage.h"
+#include "Engine/TextAsset.h"
 #include "Engine/EngineTypes.h"
 #include "Engine/HotCode/AotMetadata.h"
 #include "Engine/HotCode/ModuleRuntime.h"
@@ -42,12 +47,18 @@ protected:
         Engine::RegisterEngineTypes();
         ZK::FW::RegisterFrameworkTypes();
         Norvane::NativeLuaLibrary::SetPath(ZK_NATIVE_LUA_LIB);
-        player = std::make_unique<Engine::Player>(ZKTest::ManualPlayerConfig(dir));
+        auto config = ZKTest::ManualPlayerConfig(dir);
+        config.platform = Engine::RuntimePlatform::Android;
+        config.streamingAssetsPath = std::string(ZK_SAMPLE_HOTCODE_DIR) + "/app";  // the app package's copy
+        player = std::make_unique<Engine::Player>(config);
         auto object = Engine::SceneObject::Create("Framework");
         events = object->AddComponent<ZK::FW::EventManager>();
         nodes = object->AddComponent<ZK::FW::DataNodeManager>();
     }
-    void TearDown() override { player.reset(); }
+    void TearDown() override {
+        if (Engine::Bundles::PackageSystem::IsInitialized()) Engine::Bundles::PackageSystem::Destroy();
+        player.reset();
+    }
 
     ModuleLoadResult LoadGame(const std::string& version) {
         const std::string image = Read(HotCode(version, "HotUpdate/Assembly-Game.dll.bytes"));
@@ -122,4 +133,28 @@ TEST_F(SampleGameModule, TheUpdateIsTheSecondVersion) {
     Call("DeInit");
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("[Assembly-Game 1.0.1] Init #1"), std::string::npos) << said;
+}
+
+TEST_F(SampleGameModule, TheAppPackageCarriesTheModuleAndItsManifestByteForByte) {
+    using namespace Engine::Bundles;
+    PackageSystem::Initialize();
+    auto main = PackageSystem::CreatePackage("main");
+    auto init = main->InitializeAsync(
+        InitializeParameters::OfflinePlayMode(FileSystemParameters::CreateDefaultBuildinFileSystemParameters()));
+    for (int i = 0; i < 600 && !init->IsDone(); ++i) player->RunFrame(1.0 / 60);
+    ASSERT_EQ(init->Status(), EOperationStatus::Succeeded) << init->Error();
+
+    auto manifest = main->LoadAssetSync<Engine::TextAsset>("Assets/BundleResources/HotCode/HotCodeManifest.json");
+    ASSERT_EQ(manifest->Status(), EOperationStatus::Succeeded) << manifest->Error();
+    EXPECT_NE(manifest->GetAssetObject<Engine::TextAsset>()->text().find(R"("HotUpdateAssemblies": ["Assembly-Game"])"),
+              std::string::npos);
+    auto image = main->LoadAssetSync<Engine::TextAsset>("Assets/BundleResources/HotCode/HotUpdate/Assembly-Game.dll.bytes");
+    ASSERT_EQ(image->Status(), EOperationStatus::Succeeded) << image->Error();
+    const std::string bytes = image->GetAssetObject<Engine::TextAsset>()->bytes();
+    const std::string built = Read(HotCode("1.0.0", "HotUpdate/Assembly-Game.dll.bytes"));
+    ASSERT_EQ(bytes.size(), built.size());
+    EXPECT_TRUE(bytes == built);
+    auto game = ModuleRuntime::Load("Assembly-Game", bytes, Engine::Bundles::HashStream::Sha256Hex(built));
+    ASSERT_TRUE(game) << game.Error().Message();
+    EXPECT_EQ(game.Get()->SoName(), "Assembly-Game.so");
 }
