@@ -75,7 +75,8 @@ void GameApp::Init() {
     Say("Init #" + std::to_string(g_InitCount));
     using ZK::FW::FrameworkManagerManager;
     if (auto* events = FrameworkManagerManager::GetManager<ZK::FW::IEventManager>()) {
-        events->Subscribe(GameStartedEventArgs::EventId(), &OnGameStarted);
+        // A second Init without DeInit keeps the one subscription.
+        if (!g_Subscribed) events->Subscribe(GameStartedEventArgs::EventId(), &OnGameStarted);
         g_Subscribed = true;
         events->FireNow(nullptr, GameStartedEventArgs::Create(g_InitCount));
     } else {
