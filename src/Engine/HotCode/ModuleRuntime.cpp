@@ -21,6 +21,7 @@ struct State {
     std::vector<std::shared_ptr<Module>> modules;  // load order
     // Names whose image is in the process but whose registration failed: never opened a second time.
     std::map<std::string, HotCodeError, std::less<>> broken;
+    std::vector<std::string> brokenSoNames;  // their library names: nothing may link against them
     std::vector<int> memoryFiles;  // every memory file ever made; never closed
 };
 
@@ -93,6 +94,7 @@ std::optional<HotCodeError> Register(const ModuleDescription& d, const std::stri
 // A needed library is satisfied by a loaded module of that library name, or by a library the process has
 // already loaded (RTLD_NOLOAD never opens a file).
 bool IsLoaded(State& s, const std::string& needed) {
+    if (std::find(s.brokenSoNames.begin(), s.brokenSoNames.end(), needed) != s.brokenSoNames.end()) return false;
     for (auto& m : s.modules)
         if (!m->SoName().empty() && m->SoName() == needed) return true;
     void* h = ::dlopen(needed.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -162,6 +164,7 @@ ModuleLoadResult ModuleRuntime::Load(const std::string& name, std::string_view i
         name, Module::Origin{expected, file.Path(), links.SoName().value_or(""), file.Descriptor(), handle});
     auto fail = [&](HotCodeError error) -> ModuleLoadResult {
         s.broken.emplace(name, error);
+        if (!module->SoName().empty()) s.brokenSoNames.push_back(module->SoName());
         return error;
     };
     auto describe = reinterpret_cast<DescribeModuleFunction>(module->FindSymbol(kDescribeSymbol));

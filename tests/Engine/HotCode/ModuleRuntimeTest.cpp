@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,22 @@ TEST(ModuleRuntime, LoadingANameAgainLoadsNothingNew) {
 
     EXPECT_EQ(LoadedObjectCount(), afterMisnamed);
     EXPECT_EQ(afterMisnamed, objects + 1);
+    // Nor does anything link against it.
+    auto onMisnamed = LoadModule("ZKTest.OnMisnamed");
+    ASSERT_FALSE(onMisnamed);
+    EXPECT_EQ(onMisnamed.Error().Kind(), EHotCodeError::MissingDependency);
     EXPECT_EQ(ModuleRuntime::Modules().size(), 1u);
+}
+
+TEST(ModuleRuntime, ConcurrentLoadsOfOneNameLoadOneCopy) {
+    const int objects = LoadedObjectCount();
+    std::shared_ptr<Module> got[4];
+    std::vector<std::thread> threads;
+    for (auto& g : got) threads.emplace_back([&g] { g = LoadModule("ZKTest.Base").Get(); });
+    for (auto& t : threads) t.join();
+    ASSERT_NE(got[0], nullptr);
+    for (const auto& g : got) EXPECT_EQ(g, got[0]);
+    EXPECT_EQ(LoadedObjectCount(), objects + 1);
 }
 
 TEST(ModuleRuntime, AMissingHostSymbolFailsTheLoadOnTheWorker) {
