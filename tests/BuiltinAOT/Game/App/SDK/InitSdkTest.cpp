@@ -3,6 +3,8 @@
 // against a loopback echo server on the manual clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
@@ -271,6 +273,25 @@ TEST_F(InitSdkTest, CreationResetsTheSdkStateAndServesTheResourceLibrary) {
     ZK::Game::LauncherServices::TrackGuideEvent("CDN_SWITCH", "1", "a.bundle");
     ASSERT_EQ(Java().CallsTo("reportEventData").size(), 1u);
     EXPECT_EQ(Java().CallsTo("reportEventData")[0].args[0].AsString(), "guide_behavior");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InitSdkTime, TheTimestampCountsLocalTimeNotUtc) {
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    ::setenv("TZ", "UTC-3", 1);  // three hours east of UTC
+    ::tzset();
+    const int64_t utc = static_cast<int64_t>(std::time(nullptr));
+    const int64_t local = InitSdk::GetTimestamp();
+    if (saved)
+        ::setenv("TZ", previous.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_NEAR(static_cast<double>(local - utc), 3 * 3600.0, 2.0);
 }
 
 }  // namespace
