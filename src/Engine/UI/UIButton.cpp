@@ -13,7 +13,8 @@ void UIButton::ConstructFromXML(const UIItemDescription& xml) {
 
 bool UIButton::Click() {
     if (IsDisposed() || !m_Enabled || !VisibleInTree()) return false;
-    auto listeners = m_OnClick;  // a listener may dispose of the button or add listeners
+    auto self = weak_from_this().lock();  // a listener may free the screen that holds the button
+    auto listeners = m_OnClick;           // or change the listeners
     for (auto& l : listeners) l();
     return true;
 }
