@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
@@ -367,10 +368,13 @@ void PanelHotUpdateView::AlertRetry(const std::string& tips, Callback callback) 
 
 Engine::Task<bool> PanelHotUpdateView::AlertRetry(std::string tips) {
     FW::Log::Info("AlertRetry " + tips);
-    if (!IsOpen()) co_return true;
-    auto answered = std::make_shared<bool>(false);
-    AlertRetry(tips, [answered] { *answered = true; });
-    co_await Engine::WaitUntil([answered] { return *answered; });
+    // The flag and the condition are named locals: the compiler mishandles captured temporaries in co_await.
+    auto answered = std::make_shared<bool>(!IsOpen());
+    std::function<bool()> done = [answered] { return *answered; };
+    if (!*answered) {
+        AlertRetry(tips, [answered] { *answered = true; });
+        co_await Engine::WaitUntil(done);
+    }
     co_return true;
 }
 
@@ -388,14 +392,13 @@ void PanelHotUpdateView::AlertUpdateApp() {
     alert->m_btnClose->AddClickListener([] { Norvane::Util::QuitApplication(); });
 }
 
-Engine::Task<bool> PanelHotUpdateView::AlertRestartApp(std::string msg) {
+bool PanelHotUpdateView::ShowRestartAlert(const std::string& msg, const std::shared_ptr<bool>& answered) {
     if (!IsOpen()) {
         Engine::Debug::LogError("AlertRestartApp ui 没有创建.");
-        co_return true;
+        return false;
     }
     auto alert = NewAlert(RestartAlertOrder);
-    if (!alert) co_return true;
-    auto answered = std::make_shared<bool>(false);
+    if (!alert) return false;
     alert->m_titleName->SetText(BuiltinI18N::GetTip("id_tips", "tips"));
     alert->m_content->SetText(msg);
     alert->m_btnLeft->SetTitle(BuiltinI18N::GetTip("id_confirm", "Confirm"));
@@ -403,8 +406,14 @@ Engine::Task<bool> PanelHotUpdateView::AlertRestartApp(std::string msg) {
     alert->m_btnLeft->AddClickListener([answered] { *answered = true; });
     alert->m_btnClose->AddClickListener([answered] { *answered = true; });
     alert->m_btnRight->AddClickListener([] { InitSdk::AiHelpShowAnonymous("", ""); });
-    alert.reset();  // the root keeps it
-    co_await Engine::WaitUntil([answered] { return *answered; });
+    return true;
+}
+
+Engine::Task<bool> PanelHotUpdateView::AlertRestartApp(std::string msg) {
+    // The flag and the condition are named locals: the compiler mishandles captured temporaries in co_await.
+    auto answered = std::make_shared<bool>(false);
+    std::function<bool()> done = [answered] { return *answered; };
+    if (ShowRestartAlert(msg, answered)) co_await Engine::WaitUntil(done);
     co_return true;
 }
 

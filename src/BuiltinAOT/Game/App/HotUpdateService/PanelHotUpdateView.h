@@ -89,6 +89,7 @@ private:
     bool LoadPackage();
     Engine::Task<void> LoadEffects();
     std::shared_ptr<HotUpdate::UI_Alert> NewAlert(int orderOffset);
+    bool ShowRestartAlert(const std::string& msg, const std::shared_ptr<bool>& answered);
     void ShowCacheRepairAlert();
     void FixCacheFile();
     void CleanCacheFile();
