@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
+#include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
+#include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "BuiltinAOT/Game/App/SDK/InitSdk.h"
+#include "BuiltinAOT/Game/App/SDK/SdkConfig.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "BuiltinAOT/Game/GameTypes.h"
 #include "Engine/JavaHost.h"
@@ -17,6 +20,7 @@
 #include "Engine/Lua.h"
 #include "Engine/Player.h"
 #include "FrameworkAOT/Utility/LuaEvent.h"
+#include "FrameworkAOT/Utility/Util.h"
 #include "Plugins/script/SDK/NorvaneSupportAndroid.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
@@ -47,6 +51,10 @@ struct GameSdkFixture : ::testing::Test {
 
     static void ResetStatics() {
         ZK::Game::InitSdk::Reset();
+        ZK::Game::SdkConfig::Reset();
+        ZK::Game::AppConfig::ResetForTests();
+        ZK::Game::GameVersionService::Instance()->CleanInstance();
+        Norvane::UtilDetail::ResetLanguageState();
         norvanesdk::NorvaneSupportAndroid::ResetInstance();
         ZK::FW::GlobalDataCache::Instance()->Clear();
         ZK::Game::LauncherServices::Reset();
@@ -54,6 +62,13 @@ struct GameSdkFixture : ::testing::Test {
     }
 
     Engine::JavaRuntime& Java() { return player->Java(); }
+    // A file of the app package, and a built-in resource ("<data>/Resources/<name>.json").
+    void WritePackageFile(const std::string& name, const std::string& content) const {
+        dir.Write("streaming/" + name, content);
+    }
+    void WriteResource(const std::string& name, const std::string& content) const {
+        dir.Write("data/Resources/" + name + ".json", content);
+    }
 
     // Every later raise of these Lua events is recorded as "name|argument".
     void Record(const std::vector<std::string>& names) {
@@ -82,7 +97,7 @@ struct GameSdkFixture : ::testing::Test {
     std::vector<std::string> JavaCalls() {
         std::vector<std::string> out;
         for (const auto& c : Java().Calls())
-            if (c.kind == Engine::JavaCallKind::Method) out.push_back(c.member + "(" + c.ArgsText() + ")");
+            if (c.kind == Engine::JavaCallKind::Method && !c.isStatic) out.push_back(c.member + "(" + c.ArgsText() + ")");
         Java().ClearCalls();
         return out;
     }

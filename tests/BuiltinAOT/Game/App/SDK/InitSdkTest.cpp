@@ -88,7 +88,9 @@ TEST_F(InitSdkTest, InitialisationOutcomeEnablesPgsEitherWayAndGatesCustomerServ
     // Before the SDK reported success every customer-service request is refused with an error line.
     InitSdk::AiHelpShowAnonymous("", "");
     EXPECT_EQ(JavaCalls(), std::vector<std::string>{});
-    EXPECT_EQ(log.Messages(Engine::LogType::Error).size(), 2u);
+    size_t refusals = 0;
+    for (const auto& m : log.Messages(Engine::LogType::Error)) refusals += m.find("GMChatTryInit SDK") != std::string::npos;
+    EXPECT_EQ(refusals, 2u);
 
     InitSdk::OnGameSDKInited(false);
     EXPECT_FALSE(InitSdk::IsSDKInited());
@@ -209,6 +211,66 @@ TEST_F(InitSdkTest, AQueryFailureIsLoggedWithTheRequestError) {
     ASSERT_TRUE(player->PumpUntil([&] { return task.IsCompleted(); }));
     EXPECT_EQ(task.GetResult(), std::nullopt);
     EXPECT_TRUE(log.Contains(Engine::LogType::Warning, "Error while getting public IP: "));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InitSdkTest, TheLanguageCodeNamesBothChineseScripts) {
+    WriteResource("language_code", R"([{"name":"English","code":"en","i18n_ready":true},
+        {"name":"ChineseSimplified","code":"cn","i18n_ready":true},
+        {"name":"ChineseTraditional","code":"tw","i18n_ready":true}])");
+    for (auto [stored, sent] : {std::pair{"cn", "zh-cn"}, {"tw", "zh-tw"}, {"en", "en"}}) {
+        Norvane::Util::SetPlayerData("Language", stored);
+        EXPECT_EQ(InitSdk::GetSDKSpecifiedLanguageCode(), sent);
+    }
+}
+
+TEST_F(InitSdkTest, TheSdkStartsWithTheChannelsGameIdTheLanguageAndTheLocalVersion) {
+    WritePackageFile("stage", "PreRelease");
+    ZK::Game::AppConfig::LoadStage();  // as the launch does first
+    WritePackageFile("channel.csc", "eyJHYW1lSWQiOjQyfQ==");  // {"GameId":42}
+    ZK::Game::GameVersionService::Instance()->SetLocalVersion(ZK::Game::VersionCode("1.2.3"));
+    InitSdk::InitNorvaneSDK();
+    EXPECT_EQ(JavaCalls(), (std::vector<std::string>{"requestDebug(true)", R"(requestInit(42, 1, "en", "1.2.3", true))"}));
+    EXPECT_TRUE(log.Contains(Engine::LogType::Log, "NorvaneSDK Init: (42, 1, advance, en, 1.2.3, True)"));
+    ASSERT_TRUE(Norvane::Util::s_SDKGetDeviceIDFunc);
+    EXPECT_EQ(Norvane::Util::s_SDKGetDeviceIDFunc(), "dev-1");
+    Norvane::Util::s_SDKGetDeviceIDFunc = nullptr;
+    JavaCalls();
+
+    // In production the debug flag follows the framework's setting (no BaseMgr here: off).
+    ZK::Game::AppConfig::ResetForTests();
+    ZK::Game::SdkConfig::Reset();
+    WritePackageFile("stage", "Production");
+    ZK::Game::AppConfig::LoadStage();
+    WritePackageFile("channel.csc", "eyJHYW1lSWQiOiJ4In0=");  // {"GameId":"x"}: not a number
+    EXPECT_THROW(InitSdk::InitNorvaneSDK(), std::invalid_argument);
+    EXPECT_EQ(JavaCalls(), std::vector<std::string>{"requestDebug(false)"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InitSdkTest, CreationResetsTheSdkStateAndServesTheResourceLibrary) {
+    InitSdk::IsSdkInited = true;
+    InitSdk::RequestIdfa();
+    auto* sdk = Engine::SceneObject::Create("Sdk")->AddComponent<InitSdk>();
+    EXPECT_EQ(InitSdk::Instance, sdk);
+    EXPECT_FALSE(InitSdk::IsSDKInited());
+    EXPECT_EQ(InitSdk::GetAdId(), "ad-1");  // the advertising id is not reset
+    EXPECT_TRUE(log.Contains(Engine::LogType::Log, "=======InitSdk  Awake================="));
+
+    ASSERT_TRUE(ZK::Game::LauncherServices::NativeLog);
+    JavaCalls();
+    ZK::Game::LauncherServices::NativeLog("bundle", "downloaded");
+    EXPECT_EQ(JavaCalls(), std::vector<std::string>{R"(Log("bundle", "downloaded"))"});
+    ASSERT_TRUE(ZK::Game::LauncherServices::TrackGuideEvent);
+    ZK::Game::LauncherServices::TrackGuideEvent("CDN_SWITCH", "1", "a.bundle");
+    ASSERT_EQ(Java().CallsTo("reportEventData").size(), 1u);
+    EXPECT_EQ(Java().CallsTo("reportEventData")[0].args[0].AsString(), "guide_behavior");
 }
 
 }  // namespace
