@@ -3,7 +3,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
+
+#include "Engine/FileWrite.h"
 
 namespace Norvane {
 namespace {
@@ -99,11 +102,11 @@ void CSVFileHelper::SaveCSV(const Engine::DataTable& dt, const std::string& full
         }
         text += '\n';
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("SaveCSV: cannot create " + fullPath);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw std::runtime_error("SaveCSV: cannot write " + fullPath);
+    try {
+        Engine::WriteFileAtomically(path, text);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("SaveCSV: ") + e.what());
+    }
 }
 
 Engine::DataTable CSVFileHelper::OpenCSV(const std::string& filePath) {

@@ -14,7 +14,8 @@ namespace Norvane {
 
 class CSVFileHelper {
 public:
-    // Writes the table to `fullPath`, creating its folder, replacing any old file. File-system failures throw
+    // Writes the table to `fullPath`, creating its folder, replacing any old file whole (Engine::WriteFileAtomically:
+    // a failure leaves the old content). File-system failures throw
     // std::filesystem::filesystem_error or std::runtime_error.
     static void SaveCSV(const Engine::DataTable& dt, const std::string& fullPath);
 
