@@ -115,7 +115,10 @@ Engine::DataTable CSVFileHelper::OpenCSV(const std::string& filePath) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) throw std::runtime_error("OpenCSV: cannot read " + filePath);
-    std::string text = buffer.str();
+    return ReadCSV(buffer.str(), filePath);
+}
+
+Engine::DataTable CSVFileHelper::ReadCSV(const std::string& text, const std::string& filePath) {
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 
     Engine::DataTable dt;

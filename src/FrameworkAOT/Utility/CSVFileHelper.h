@@ -26,6 +26,8 @@ public:
     // (std::out_of_range), a quoted field without its closing quote or with text after it
     // (std::invalid_argument), a repeated column name (std::invalid_argument).
     static Engine::DataTable OpenCSV(const std::string& filePath);
+    // The same reading of CSV text already in memory; `filePath` only names it in error messages.
+    static Engine::DataTable ReadCSV(const std::string& text, const std::string& filePath);
 };
 
 }  // namespace Norvane
