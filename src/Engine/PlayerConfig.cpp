@@ -45,7 +45,13 @@ const char* ToString(RuntimePlatform platform) {
 
 void PlayerConfig::Apply(const nlohmann::json& j) {
     if (!j.is_object()) throw std::invalid_argument("player configuration must be a JSON object");
-    if (auto it = j.find("platform"); it != j.end()) platform = ParsePlatform(it->get<std::string>());
+    if (auto it = j.find("platform"); it != j.end()) {
+        std::string name;
+        if (auto error = JsonTo(*it, name))
+            Debug::LogError("Player setting 'platform' has a value of the wrong kind: " + *error);
+        else
+            platform = ParsePlatform(name);  // an unknown name is refused
+    }
     Take(j, "isEditor", isEditor);
     Take(j, "isDebugBuild", isDebugBuild);
     Take(j, "version", version);

@@ -191,4 +191,9 @@ TEST_F(SceneInputTest, PlayerSettingsOfTheWrongKindAreErrorsAndKeepTheirValue) {
     EXPECT_EQ(config.screenWidth, 800);
     EXPECT_EQ(config.targetFrameRate, -1);
     EXPECT_EQ(Errors(), 7u);
+
+    config.Apply(nlohmann::json::parse(R"({"platform": 13, "safeArea": [0, 0, 1e300, 1]})"));
+    EXPECT_EQ(config.platform, RuntimePlatform::Android);
+    EXPECT_EQ(config.safeArea.width, 0.0f);
+    EXPECT_EQ(Errors(), 9u);
 }
