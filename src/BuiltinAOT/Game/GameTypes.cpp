@@ -1,0 +1,37 @@
+#include "BuiltinAOT/Game/GameTypes.h"
+
+#include <mutex>
+
+#include "BuiltinAOT/Framework/Event/GameEventArgs.h"
+#include "BuiltinAOT/Game/Base/DontDestroy.h"
+#include "BuiltinAOT/Game/Base/Main.h"
+#include "BuiltinAOT/Game/Debug/DebugHelper.h"
+#include "BuiltinAOT/Game/EventArgs/BackBtnGameAppEventArgs.h"
+#include "BuiltinAOT/Game/EventArgs/RestartHotfixGameAppEventArgs.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
+#include "BuiltinAOT/Game/Helper/GameAppHelper.h"
+#include "Engine/Type.h"
+#include "Plugins/script/SDK/RegisterSdkTypes.h"
+
+namespace ZK::Game {
+
+void RegisterGameTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using Engine::RegisterType;
+        RegisterResourceTypes();
+        norvanesdk::RegisterSdkTypes();
+
+        // Entry and hub.
+        RegisterType<Main>("ZK.Game.Main").Base<Engine::ScriptComponent>();
+        RegisterType<DontDestroy>("ZK.Game.DontDestroy").Base<Engine::ScriptComponent>();
+        RegisterType<DebugHelper>("ZK.Game.DebugHelper").Base<Engine::ScriptComponent>();
+        RegisterType<GameAppHelper>("ZK.Game.GameAppHelper");
+        // App events.
+        RegisterType<BackBtnGameAppEventArgs>("ZK.Game.BackBtnGameAppEventArgs").Base<ZK::FW::GameEventArgs>();
+        RegisterType<RestartHotfixGameAppEventArgs>("ZK.Game.RestartHotfixGameAppEventArgs")
+            .Base<ZK::FW::GameEventArgs>();
+    });
+}
+
+}  // namespace ZK::Game
