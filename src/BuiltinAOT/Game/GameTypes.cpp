@@ -3,6 +3,11 @@
 #include <mutex>
 
 #include "BuiltinAOT/Framework/Event/GameEventArgs.h"
+#include "BuiltinAOT/Game/App/SDK/InitSdk.h"
+#include "BuiltinAOT/Game/App/SDK/NorvCustomerSdk.h"
+#include "BuiltinAOT/Game/App/SDK/SDKListener.h"
+#include "BuiltinAOT/Game/App/SDK/SdkInitEventFailed.h"
+#include "BuiltinAOT/Game/App/SDK/SdkInitEventSucceed.h"
 #include "BuiltinAOT/Game/Base/DontDestroy.h"
 #include "BuiltinAOT/Game/Base/Main.h"
 #include "BuiltinAOT/Game/Debug/DebugHelper.h"
@@ -10,7 +15,9 @@
 #include "BuiltinAOT/Game/EventArgs/RestartHotfixGameAppEventArgs.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
 #include "BuiltinAOT/Game/Helper/GameAppHelper.h"
+#include "Engine/Component.h"
 #include "Engine/Type.h"
+#include "Plugins/script/SDK/NorvaneSDKListener.h"
 #include "Plugins/script/SDK/RegisterSdkTypes.h"
 
 namespace ZK::Game {
@@ -22,6 +29,12 @@ void RegisterGameTypes() {
         RegisterResourceTypes();
         norvanesdk::RegisterSdkTypes();
 
+        // One line per class, in any order.
+        RegisterType<InitSdk>("ZK.Game.InitSdk").Base<Engine::ScriptComponent>();
+        RegisterType<SDKListener>("ZK.Game.SDKListener").Base<norvanesdk::NorvaneSDKListener>();
+        RegisterType<SdkInitEventSucceed>("ZK.Game.SdkInitEventSucceed").Base<ZK::FW::GameEventArgs>();
+        RegisterType<SdkInitEventFailed>("ZK.Game.SdkInitEventFailed").Base<ZK::FW::GameEventArgs>();
+        RegisterType<NorvCustomerSdk>("ZK.Game.NorvCustomerSdk").Base<ZK::FW::GameEventArgs>();
         // Entry and hub.
         RegisterType<Main>("ZK.Game.Main").Base<Engine::ScriptComponent>();
         RegisterType<DontDestroy>("ZK.Game.DontDestroy").Base<Engine::ScriptComponent>();
