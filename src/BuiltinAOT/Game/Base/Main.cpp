@@ -12,6 +12,7 @@
 #include "BuiltinAOT/Framework/Procedure/IProcedureManager.h"
 #include "BuiltinAOT/Framework/Resource/IResourceMgr.h"
 #include "BuiltinAOT/Framework/Scene/SceneMgr.h"
+#include "BuiltinAOT/Game/App/HotUpdateService/BundleHotUpdateService.h"
 #include "BuiltinAOT/Game/Base/AOTGameEntry.h"
 #include "BuiltinAOT/Game/EventArgs/BackBtnGameAppEventArgs.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IHotUpdateService.h"
@@ -37,6 +38,14 @@ void Main::Start() {
     AOTGameEntry::webRequestManager = FrameworkManagerManager::GetManager<ZK::FW::WebRequestMgr>();
     AOTGameEntry::dataNodeManager = FrameworkManagerManager::GetManager<ZK::FW::IDataNodeManager>();
     AOTGameEntry::objectPoolMgr = FrameworkManagerManager::GetManager<ZK::FW::ObjectPoolMgr>();
+
+    // Without the service the frames still run; every step that needs it is skipped or waits.
+    try {
+        AOTGameEntry::HotUpdateService = std::make_shared<BundleHotUpdateService>();
+    } catch (const std::exception& e) {
+        AOTGameEntry::HotUpdateService.reset();
+        Engine::Debug::LogException(e);
+    }
 }
 
 void Main::Update() {

@@ -66,6 +66,10 @@ TEST_F(MainTest, FillsTheHubFromTheRegistryAndLeavesMissingManagersNull) {
     EXPECT_EQ(AOTGameEntry::baseMgr, nullptr);
     EXPECT_EQ(AOTGameEntry::procedureManager, nullptr);
     EXPECT_EQ(AOTGameEntry::sceneMgr, nullptr);
+    // Without the bundle resource manager there is no hot-update service: logged, and the frames go on.
+    EXPECT_EQ(AOTGameEntry::HotUpdateService, nullptr);
+    EXPECT_TRUE(engineLog.Contains(Engine::LogType::Exception, "资源下载系统和资源管理系统不匹配！"));
+    player->RunFrames(3);
     // Main survives scene loads.
     EXPECT_EQ(mainObject->GetScene().Name(), "DontDestroyOnLoad");
 }
