@@ -15,6 +15,10 @@
 #include "BuiltinAOT/Game/EventArgs/RestartHotfixGameAppEventArgs.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
 #include "BuiltinAOT/Game/Helper/GameAppHelper.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateCheckVersion.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateDownloadFile.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureUpdateInAppStore.h"
 #include "Engine/Component.h"
 #include "Engine/Type.h"
 #include "Plugins/script/SDK/NorvaneSDKListener.h"
@@ -44,6 +48,13 @@ void RegisterGameTypes() {
         RegisterType<BackBtnGameAppEventArgs>("ZK.Game.BackBtnGameAppEventArgs").Base<ZK::FW::GameEventArgs>();
         RegisterType<RestartHotfixGameAppEventArgs>("ZK.Game.RestartHotfixGameAppEventArgs")
             .Base<ZK::FW::GameEventArgs>();
+        // Launch procedures.
+        RegisterType<ProcedureInitResource>("ZK.Game.ProcedureInitResource").Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureHotUpdateCheckVersion>("ZK.Game.ProcedureHotUpdateCheckVersion")
+            .Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureUpdateInAppStore>("ZK.Game.ProcedureUpdateInAppStore").Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureHotUpdateDownloadFile>("ZK.Game.ProcedureHotUpdateDownloadFile")
+            .Base<ZK::FW::ProcedureBase>();
     });
 }
 
