@@ -30,6 +30,7 @@ using ZK::Game::AOTGameEntry;
 Engine::Task<bool> RecordingView::AlertRetry(std::string tips) {
     alertTimes.push_back(Engine::Time::CurrentTime());
     alerts.push_back(std::move(tips));
+    if (onAlert) onAlert();
     co_return true;
 }
 

@@ -53,6 +53,7 @@ public:
     std::vector<std::string> calls, tips, tipsUp, versions, downloading, restartAlerts;
     std::vector<float> progressSet;
     std::vector<double> alertTimes;  // scaled time of each retry alert
+    std::function<void()> onAlert;   // runs as each retry alert is answered
 };
 
 // Ends the chain where the assembly load would begin.
