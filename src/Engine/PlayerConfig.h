@@ -75,6 +75,9 @@ struct PlayerConfig {
     // Where the crash agent uploads its pending reports (HTTP POST); empty: reports stay on the device.
     std::string crashCollectorUrl;
 
+    // A JSON script of input frames the player replays (see InputScript.h); empty: none.
+    std::string inputScript;
+
     int targetFrameRate = -1;
     bool manualClock = false;  // tests drive time by hand
     bool headless = true;
