@@ -18,6 +18,8 @@
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateCheckVersion.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateDownloadFile.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureLaunch.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureSplash.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureUpdateInAppStore.h"
 #include "Engine/Component.h"
 #include "Engine/Type.h"
@@ -49,6 +51,8 @@ void RegisterGameTypes() {
         RegisterType<RestartHotfixGameAppEventArgs>("ZK.Game.RestartHotfixGameAppEventArgs")
             .Base<ZK::FW::GameEventArgs>();
         // Launch procedures.
+        RegisterType<ProcedureLaunch>("ZK.Game.ProcedureLaunch").Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureSplash>("ZK.Game.ProcedureSplash").Base<ZK::FW::ProcedureBase>();
         RegisterType<ProcedureInitResource>("ZK.Game.ProcedureInitResource").Base<ZK::FW::ProcedureBase>();
         RegisterType<ProcedureHotUpdateCheckVersion>("ZK.Game.ProcedureHotUpdateCheckVersion")
             .Base<ZK::FW::ProcedureBase>();

@@ -164,3 +164,25 @@ TEST_F(LaunchChainTest, AHotUpdateDownloadsWritesTheVersionAsksAgainAndGoesOnToT
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LaunchChainTest, ABundleResetMidwayComesFromTheNextContentHost) {
+    tree.Pack("1.0.1", false);
+    const std::string file = tree.FileOf("common", "1.0.1");
+    Engine::Bundles::ContentFault reset;
+    reset.files = file;
+    reset.resetAfter = 10;
+    servers[0]->AddFault(reset);
+    ScriptGate({GateAnswer{200, Answer(3, "1.0.1")}});
+    defaultAnswer = {200, Answer(0, "1.0.1")};
+    StartLaunch();
+    ASSERT_TRUE(RunUntilProcedure(kLoad));
+    EXPECT_GE(servers[0]->RequestCount(file), 1u);
+    EXPECT_GE(servers[1]->RequestCount(file), 1u);
+    EXPECT_EQ(ReadDataFile("version.txt"), "1.0.1");
+    EXPECT_FALSE(mgr->IsNeedDownloadFromRemote("Assets/Common/shared.txt"));
+    EXPECT_TRUE(launchView->alerts.empty()) << "a file's own retries need no alert";
+}
+
+}  // namespace

@@ -127,10 +127,11 @@ void LaunchHarness::StartLaunch(bool hotUpdate, const std::function<void()>& pre
     framework->AddComponent<ZK::FW::FsmManager>();
     procedures = framework->AddComponent<ZK::FW::ProcedureManager>();
     procedures->SetAvailableProcedureTypeNames(
-        {"LaunchTest.ProcedureHarnessStart", "ZK.Game.ProcedureInitResource", "ZK.Game.ProcedureHotUpdateCheckVersion",
+        {"LaunchTest.ProcedureHarnessStart", "ZK.Game.ProcedureLaunch", "ZK.Game.ProcedureSplash",
+         "ZK.Game.ProcedureInitResource", "ZK.Game.ProcedureHotUpdateCheckVersion",
          "ZK.Game.ProcedureHotUpdateDownloadFile", "ZK.Game.ProcedureUpdateInAppStore",
          ZK::Game::LaunchProcedureSupport::ProcedureLoadAssemblyName});
-    procedures->SetEntranceProcedureTypeName("LaunchTest.ProcedureHarnessStart");
+    procedures->SetEntranceProcedureTypeName(entrance);
     framework->AddComponent<ZK::FW::BaseMgr>();
     // BaseMgr installs the default log helper: the tests read the framework log through their own.
     ZK::FW::Log::SetLogHelper(logHelper);

@@ -97,6 +97,8 @@ protected:
     // Funnel and analytics event names sent to the SDK, in order.
     std::vector<std::string> SdkEvents() const;
 
+    // The FSM's entrance procedure.
+    std::string entrance = "LaunchTest.ProcedureHarnessStart";
     ZKTest::LoopbackServer gate;
     GateAnswer defaultAnswer{200, Answer(0, "1.0.0")};
     std::shared_ptr<RecordingView> launchView = std::make_shared<RecordingView>();
