@@ -241,6 +241,9 @@ struct Payload : IReference {
     void Clear() override { a = b = c = 0; }
 };
 
+// Run interleaved with their peers and repeated, and compare medians:
+//   bench_framework_frame --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true --benchmark_filter='ReferencePool|NewDelete'
 void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
     ReferencePool::Release(ReferencePool::Acquire<Payload>());
     MeasureFrames(state, [](int i) {
@@ -250,7 +253,7 @@ void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
         ReferencePool::Release(p);
     });
 }
-BENCHMARK(BM_ReferencePoolAcquireRelease);
+BENCHMARK(BM_ReferencePoolAcquireRelease)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_PlainNewDelete(benchmark::State& state) {
     long long allocations = 0;
@@ -266,7 +269,7 @@ void BM_PlainNewDelete(benchmark::State& state) {
     state.counters["allocations_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PlainNewDelete);
+BENCHMARK(BM_PlainNewDelete)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 
