@@ -16,6 +16,7 @@
 #include "BuiltinAOT/Framework/Fsm/FsmManager.h"
 #include "BuiltinAOT/Framework/Procedure/ProcedureManager.h"
 #include "BuiltinAOT/Framework/ReferencePool/ReferencePool.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/Helper/DefaultLogHelper.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
@@ -235,6 +236,30 @@ void BM_FireAndDispatch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * perFrame);
 }
 BENCHMARK(BM_FireAndDispatch)->Arg(1)->Arg(16);
+
+// Two states that hand over to each other at every update: one "Change State" info line per frame, written
+// through the default log helper to the engine's log.
+class Pong;
+class Ping : public FsmState<Sink> {
+public:
+    void OnUpdate(Fsm<Sink>* fsm, float, float) override;
+};
+class Pong : public FsmState<Sink> {
+public:
+    void OnUpdate(Fsm<Sink>* fsm, float, float) override { ChangeState<Ping>(fsm); }
+};
+void Ping::OnUpdate(Fsm<Sink>* fsm, float, float) { ChangeState<Pong>(fsm); }
+
+void BM_FsmChangeStateWithInfoLine(benchmark::State& state) {
+    Framework fw;
+    Log::SetLogHelper(std::make_shared<ZK::Game::DefaultLogHelper>());
+    Log::SetLogLevel(Log::ELogLevel::Info);
+    Sink owner;
+    fw.fsms->CreateFsm<Sink>(&owner, "PingPong", std::make_unique<Ping>(), std::make_unique<Pong>())->Start<Ping>();
+    MeasureFrames(state, [&](int) { FrameworkManagerManager::OnUpdate(1.0f / 60, 1.0f / 60); });
+    Log::SetLogHelper(nullptr);
+}
+BENCHMARK(BM_FsmChangeStateWithInfoLine);
 
 struct Payload : IReference {
     long long a = 0, b = 0, c = 0;
