@@ -11,7 +11,7 @@
 #include <random>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Event/EventManager.h"
 #include "BuiltinAOT/Framework/Fsm/FsmManager.h"
 #include "BuiltinAOT/Framework/Procedure/ProcedureManager.h"

@@ -27,7 +27,7 @@
 #include "Engine/SceneObject.h"
 #include "FrameworkAOT/Utility/LuaEvent.h"
 #include "FrameworkAOT/Utility/Util.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 
