@@ -1,10 +1,16 @@
 // Per-frame cost of the framework core: one registry update over ten managers, Fire plus dispatch of queued
 // events, and reference-pool acquire/release against plain new/delete. A counting global allocator checks
 // that a warm frame allocates nothing: the count is reported as a counter, and a warm frame that allocates
-// fails the benchmark.
+// fails the benchmark. Each measure has its plain peer here (new/delete, a mutex-guarded deque of std::function
+// calls); run them interleaved and repeated, and compare medians:
+//   bench_framework_frame --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -237,6 +243,39 @@ void BM_FireAndDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FireAndDispatch)->Arg(1)->Arg(16);
 
+// The plain peer of Fire + dispatch: events made with new, queued under a std::mutex in a std::deque, and
+// handed to two std::function handlers, then deleted.
+void BM_PlainQueueAndCall(benchmark::State& state) {
+    const int perFrame = static_cast<int>(state.range(0));
+    std::mutex lock;
+    std::deque<TickEventArgs*> queue;
+    Sink a, b;
+    std::vector<std::function<void(Engine::Typed*, GameEventArgs*)>> handlers{
+        [&a](Engine::Typed* s, GameEventArgs* e) { a.OnTick(s, e); },
+        [&b](Engine::Typed* s, GameEventArgs* e) { b.OnTick(s, e); }};
+    int frame = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < perFrame; ++i) {
+            auto* e = new TickEventArgs();
+            e->frame = frame;
+            std::lock_guard guard(lock);
+            queue.push_back(e);
+        }
+        for (;;) {
+            std::lock_guard guard(lock);
+            if (queue.empty()) break;
+            TickEventArgs* e = queue.front();
+            queue.pop_front();
+            for (auto& h : handlers) h(nullptr, e);
+            delete e;
+        }
+        ++frame;
+    }
+    benchmark::DoNotOptimize(a.sum);
+    state.SetItemsProcessed(state.iterations() * perFrame);
+}
+BENCHMARK(BM_PlainQueueAndCall)->Arg(16);
+
 // Two states that hand over to each other at every update: one "Change State" info line per frame, written
 // through the default log helper to the engine's log.
 class Pong;
@@ -266,9 +305,6 @@ struct Payload : IReference {
     void Clear() override { a = b = c = 0; }
 };
 
-// Run interleaved with their peers and repeated, and compare medians:
-//   bench_framework_frame --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
-//       --benchmark_report_aggregates_only=true --benchmark_filter='ReferencePool|NewDelete'
 void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
     ReferencePool::Release(ReferencePool::Acquire<Payload>());
     MeasureFrames(state, [](int i) {

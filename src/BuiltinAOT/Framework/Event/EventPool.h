@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BuiltinAOT/Framework/Base/FrameworkMultiDictionary.h"
+#include "BuiltinAOT/Framework/Base/ReentrantLock.h"
 #include "BuiltinAOT/Framework/Base/RingQueue.h"
 #include "BuiltinAOT/Framework/Event/BaseEventArgs.h"
 #include "BuiltinAOT/Framework/Event/EventPoolMode.h"
@@ -133,7 +134,7 @@ public:
         Event* record = Event::Create(sender, e);
         std::lock_guard lock(m_EventsLock);
         m_Events.Push(record);
-        m_EventCount.fetch_add(1, std::memory_order_release);
+        StoreCount(+1);
     }
 
     // Dispatches the event at once, without the lock. Main thread.
@@ -152,7 +153,7 @@ public:
                 std::lock_guard lock(m_EventsLock);
                 if (m_Events.Empty()) break;
                 record = m_Events.Pop();
-                m_EventCount.fetch_sub(1, std::memory_order_release);
+                StoreCount(-1);
                 try {
                     std::shared_ptr<Engine::Object> sender;
                     HandleEvent(record->LockSender(sender), record->EventArgs());
@@ -170,7 +171,7 @@ public:
         std::lock_guard lock(m_EventsLock);
         while (!m_Events.Empty()) {
             Event* record = m_Events.Pop();
-            m_EventCount.fetch_sub(1, std::memory_order_release);
+            StoreCount(-1);
             if (T* e = record->EventArgs()) ReferencePool::Release(e);
             ReferencePool::Release(record);
         }
@@ -264,8 +265,13 @@ private:
 
     FrameworkMultiDictionary<int, HandlerSlot> m_EventHandlers;
     detail::RingQueue<Event*> m_Events;
-    std::recursive_mutex m_EventsLock;
+    detail::ReentrantLock m_EventsLock;
+    // The queue length, changed only under m_EventsLock (a plain load and store, no read-modify-write) and read
+    // without it by EventCount and the loop of Update.
     std::atomic<int> m_EventCount{0};
+    void StoreCount(int delta) {
+        m_EventCount.store(m_EventCount.load(std::memory_order_relaxed) + delta, std::memory_order_release);
+    }
     std::vector<Dispatch> m_CachedNodes;
     std::vector<std::shared_ptr<const EventHandler>> m_RunningHandlers;  // see KeepRunningHandlersAlive
     EventPoolMode m_EventPoolMode;
