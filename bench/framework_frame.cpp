@@ -316,19 +316,16 @@ void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferencePoolAcquireRelease)->Threads(1)->Threads(4)->UseRealTime();
 
+// The plain peer: new and delete of the same object, through the allocator without counting (so it pays no
+// more than its own work; the pool's loop above also carries the allocation check).
 void BM_PlainNewDelete(benchmark::State& state) {
-    long long allocations = 0;
     for (auto _ : state) {
-        CountAllocations count;
         auto* p = new Payload();
         p->a = 1;
         benchmark::DoNotOptimize(p);
         benchmark::ClobberMemory();
         delete p;
-        allocations += count.Count();
     }
-    state.counters["allocations_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PlainNewDelete)->Threads(1)->Threads(4)->UseRealTime();
 

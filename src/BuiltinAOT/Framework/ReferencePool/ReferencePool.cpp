@@ -22,7 +22,54 @@ struct OwnedCount {
 };
 
 struct Counts {
-    int32_t unused = 0, used = 0, acquired = 0, released = 0, added = 0, removed = 0;
+    int32_t unused = 0, acquired = 0, released = 0, added = 0, removed = 0;
+    int32_t Used() const { return acquired - released; }  // every acquire adds one, every release takes one
+};
+
+// A thread's first-in first-out ring of cached instances. Only the owner pushes, pops and reads the slots;
+// other threads read the length through the two positions (each a plain load and store by the owner).
+class CacheRing {
+public:
+    size_t Size() const {
+        return static_cast<size_t>(m_Tail.load(std::memory_order_relaxed) - m_Head.load(std::memory_order_relaxed));
+    }
+    bool Empty() const { return Size() == 0; }
+    // The length as another thread sees it (never negative while the owner moves both ends).
+    int32_t SizeSeenElsewhere() const {
+        const uint64_t head = m_Head.load(std::memory_order_relaxed);
+        const uint64_t tail = m_Tail.load(std::memory_order_relaxed);
+        return tail > head ? static_cast<int32_t>(tail - head) : 0;
+    }
+    void Push(IReference* r) {
+        uint64_t tail = m_Tail.load(std::memory_order_relaxed);
+        if (tail - m_Head.load(std::memory_order_relaxed) == m_Slots.size()) {
+            Grow();  // renumbers both ends
+            tail = m_Tail.load(std::memory_order_relaxed);
+        }
+        m_Slots[tail & (m_Slots.size() - 1)] = r;
+        m_Tail.store(tail + 1, std::memory_order_relaxed);
+    }
+    IReference* Pop() {  // the ring must not be empty
+        const uint64_t head = m_Head.load(std::memory_order_relaxed);
+        IReference* r = m_Slots[head & (m_Slots.size() - 1)];
+        m_Head.store(head + 1, std::memory_order_relaxed);
+        return r;
+    }
+    IReference* At(size_t i) const {
+        return m_Slots[(m_Head.load(std::memory_order_relaxed) + i) & (m_Slots.size() - 1)];
+    }
+
+private:
+    void Grow() {
+        std::vector<IReference*> slots(m_Slots.empty() ? 16 : m_Slots.size() * 2);
+        const size_t n = Size();
+        for (size_t i = 0; i < n; ++i) slots[i] = At(i);
+        m_Slots.swap(slots);
+        m_Head.store(0, std::memory_order_relaxed);
+        m_Tail.store(n, std::memory_order_relaxed);
+    }
+    std::vector<IReference*> m_Slots;
+    std::atomic<uint64_t> m_Head{0}, m_Tail{0};
 };
 
 }  // namespace
@@ -32,21 +79,13 @@ public:
     // One thread's cache of one class.
     struct Cache {
         ReferenceCollection* collection = nullptr;
-        detail::RingQueue<IReference*> references;  // owner only
-        std::atomic<uint32_t> epoch{0};             // the collection's clear epoch these contents belong to
-        OwnedCount size, used, acquired, released, added, removed;
+        CacheRing references;            // filled and emptied by the owner only
+        std::atomic<uint32_t> epoch{0};  // the collection's clear epoch these contents belong to
+        OwnedCount acquired, released, added, removed;
 
-        void Push(IReference* r) {
-            references.Push(r);
-            size.Add(1);
-        }
-        IReference* Pop() {
-            size.Add(-1);
-            return references.Pop();
-        }
-        void ResetCounts() {
-            size.Reset(), used.Reset(), acquired.Reset(), released.Reset(), added.Reset(), removed.Reset();
-        }
+        void Push(IReference* r) { references.Push(r); }
+        IReference* Pop() { return references.Pop(); }
+        void ResetCounts() { acquired.Reset(), released.Reset(), added.Reset(), removed.Reset(); }
     };
 
     explicit ReferenceCollection(std::type_index referenceType, size_t index)
@@ -58,12 +97,12 @@ public:
         {
             std::lock_guard lock(m_Lock);
             c.unused = static_cast<int32_t>(m_References.Size());
-            c.used = m_Used, c.acquired = m_Acquired, c.released = m_Released, c.added = m_Added, c.removed = m_Removed;
+            c.acquired = m_Acquired, c.released = m_Released, c.added = m_Added, c.removed = m_Removed;
         }
         const uint32_t epoch = m_ClearEpoch.load(std::memory_order_acquire);
         for (Cache* cache : m_Caches) {
             if (cache->epoch.load(std::memory_order_acquire) != epoch) continue;  // cleared; its owner drops it
-            c.unused += cache->size.Get(), c.used += cache->used.Get(), c.acquired += cache->acquired.Get();
+            c.unused += cache->references.SizeSeenElsewhere(), c.acquired += cache->acquired.Get();
             c.released += cache->released.Get(), c.added += cache->added.Get(), c.removed += cache->removed.Get();
         }
         return c;
@@ -80,7 +119,7 @@ public:
 
     std::mutex m_Lock;  // guards the shared queue and the shared counters
     detail::RingQueue<IReference*> m_References;
-    int32_t m_Used = 0, m_Acquired = 0, m_Released = 0, m_Added = 0, m_Removed = 0;
+    int32_t m_Acquired = 0, m_Released = 0, m_Added = 0, m_Removed = 0;
 
     void SharedPush(IReference* r) {
         m_References.Push(r);
@@ -181,7 +220,7 @@ ThreadCaches::~ThreadCaches() {
             std::lock_guard lock(c.m_Lock);
             if (cache->epoch.load(std::memory_order_relaxed) == c.m_ClearEpoch.load(std::memory_order_relaxed)) {
                 while (!cache->references.Empty()) c.SharedPush(cache->references.Pop());
-                c.m_Used += cache->used.Get(), c.m_Acquired += cache->acquired.Get();
+                c.m_Acquired += cache->acquired.Get();
                 c.m_Released += cache->released.Get(), c.m_Added += cache->added.Get();
                 c.m_Removed += cache->removed.Get();
             } else {
@@ -259,7 +298,7 @@ std::vector<ReferencePoolInfo> ReferencePool::GetAllReferencePoolInfos() {
     infos.reserve(t.ordered.size());
     for (Collection* c : t.ordered) {
         Counts n = c->Sum();
-        infos.emplace_back(c->m_ReferenceType, n.unused, n.used, n.acquired, n.released, n.added, n.removed);
+        infos.emplace_back(c->m_ReferenceType, n.unused, n.Used(), n.acquired, n.released, n.added, n.removed);
     }
     return infos;
 }
@@ -274,7 +313,7 @@ void ReferencePool::ClearAll() {
             std::lock_guard list(c->m_CachesLock);
             std::lock_guard shared(c->m_Lock);
             while (!c->m_References.Empty()) dropped.push_back(c->SharedPop());
-            c->m_Used = c->m_Acquired = c->m_Released = c->m_Added = c->m_Removed = 0;
+            c->m_Acquired = c->m_Released = c->m_Added = c->m_Removed = 0;
             c->m_ClearEpoch.fetch_add(1, std::memory_order_acq_rel);
             c->m_InTable.store(false, std::memory_order_release);
         }
@@ -325,12 +364,10 @@ void ReferencePool::Release(IReference* reference) {
         if (strict && queued()) throw std::runtime_error("The reference has been released.");
         c.SharedPush(reference);
         ++c.m_Released;
-        --c.m_Used;
         return;
     }
     cache->Push(reference);
     cache->released.Add(1);
-    cache->used.Add(-1);
     if (cache->references.Size() > kCacheBound) Spill(c, *cache, kCacheBound / 2);
 }
 
@@ -380,15 +417,14 @@ IReference* ReferencePool::AcquireFrom(ReferenceCollection& collection, Creator 
     // The shared queue holds the older instances (a cache spills its oldest), so it goes first.
     if (!cache || c.m_SharedSize.load(std::memory_order_relaxed) > 0) {
         std::lock_guard lock(c.m_Lock);
-        if (!cache) ++c.m_Used, ++c.m_Acquired;
+        if (!cache) ++c.m_Acquired;
         if (!c.m_References.Empty()) {
-            if (cache) cache->used.Add(1), cache->acquired.Add(1);
+            if (cache) cache->acquired.Add(1);
             return c.SharedPop();
         }
         if (!cache) ++c.m_Added;
     }
     if (cache) {
-        cache->used.Add(1);
         cache->acquired.Add(1);
         if (!cache->references.Empty()) return cache->Pop();
         cache->added.Add(1);

@@ -163,6 +163,20 @@ TEST_F(ReferencePoolTest, ConcurrentAcquireAndReleaseKeepExactCounts) {
     EXPECT_LE(info.AddReferenceCount(), kThreads);
 }
 
+TEST_F(ReferencePoolTest, AThreadsCacheGrowsAfterLongUseAndSpillsInOrder) {
+    using P = Pooled<10>;
+    // Long use moves the cache's positions far from zero before it first has to grow.
+    for (int i = 0; i < 1000; ++i) ReferencePool::Release(ReferencePool::Acquire<P>());
+    std::vector<P*> held;
+    for (int i = 0; i < 200; ++i) held.push_back(ReferencePool::Acquire<P>());
+    for (P* p : held) ReferencePool::Release(p);  // grows the cache, then spills its older half again and again
+    auto info = InfoOf<P>();
+    EXPECT_EQ(info.UnusedReferenceCount(), 200);
+    EXPECT_EQ(info.AddReferenceCount(), 200);
+    for (P* p : held) EXPECT_EQ(ReferencePool::Acquire<P>(), p);  // oldest first, none lost or doubled
+    for (P* p : held) ReferencePool::Release(p);
+}
+
 TEST_F(ReferencePoolTest, InstancesReleasedOnAnEndedThreadComeBackAndClearAllReachesOtherThreads) {
     using P = Pooled<8>;
     P* made[3] = {};
