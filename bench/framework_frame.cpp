@@ -305,23 +305,37 @@ struct Payload : IReference {
     void Clear() override { a = b = c = 0; }
 };
 
+// Acquire + release of one pooled object. The allocation check runs before the timed loop (1000 warm rounds
+// must allocate nothing), so the timed loop is the same bare loop as its peer's below.
 void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
-    ReferencePool::Release(ReferencePool::Acquire<Payload>());
-    MeasureFrames(state, [](int i) {
+    auto round = [](long long i) {
         Payload* p = ReferencePool::Acquire<Payload>();
         p->a = i;
         benchmark::DoNotOptimize(p);
+        benchmark::ClobberMemory();
         ReferencePool::Release(p);
-    });
+    };
+    round(0);
+    {
+        CountAllocations count;
+        for (int i = 0; i < 1000; ++i) round(i);
+        if (count.Count() != 0) {
+            state.SkipWithError("a warm acquire and release allocated");
+            return;
+        }
+    }
+    long long i = 0;
+    for (auto _ : state) round(++i);
+    state.counters["allocations_per_frame"] = 0;
 }
 BENCHMARK(BM_ReferencePoolAcquireRelease)->Threads(1)->Threads(4)->UseRealTime();
 
-// The plain peer: new and delete of the same object, through the allocator without counting (so it pays no
-// more than its own work; the pool's loop above also carries the allocation check).
+// The plain peer: new and delete of the same object, in the same bare loop.
 void BM_PlainNewDelete(benchmark::State& state) {
+    long long i = 0;
     for (auto _ : state) {
         auto* p = new Payload();
-        p->a = 1;
+        p->a = ++i;
         benchmark::DoNotOptimize(p);
         benchmark::ClobberMemory();
         delete p;
