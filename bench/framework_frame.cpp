@@ -305,8 +305,8 @@ struct Payload : IReference {
     void Clear() override { a = b = c = 0; }
 };
 
-// Acquire + release of one pooled object. The allocation check runs before the timed loop (1000 warm rounds
-// must allocate nothing), so the timed loop is the same bare loop as its peer's below.
+// Acquire + release of one pooled object. The allocation check runs before the timed loop (after 1000 warm-up
+// rounds, 1000 more must allocate nothing), so the timed loop is the same bare loop as its peer's below.
 void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
     auto round = [](long long i) {
         Payload* p = ReferencePool::Acquire<Payload>();
@@ -315,7 +315,7 @@ void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
         benchmark::ClobberMemory();
         ReferencePool::Release(p);
     };
-    round(0);
+    for (int i = 0; i < 1000; ++i) round(i);  // warm: this thread's cache and the shared queue have grown
     {
         CountAllocations count;
         for (int i = 0; i < 1000; ++i) round(i);
