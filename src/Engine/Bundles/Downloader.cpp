@@ -15,6 +15,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "Engine/Bundles/FileNameRules.h"
@@ -52,6 +53,42 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 enum class FileState { Pending, AwaitingAddress, Transferring, Verifying, WaitingRetry, Done };
 
+// Opens the partial file at `path` for reading and writing, creating it when absent, without following a
+// link. Anything there that is not a regular file of its own (a link, a folder, a device, a second name of
+// another file) is foreign: it is removed, never written through, and a new file takes its place.
+// -1 with errno set on failure.
+int OpenPartialFile(const std::filesystem::path& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (attempt ? O_EXCL : 0);
+        const int fd = ::open(path.c_str(), flags, 0644);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                return fd;
+            }
+            ::close(fd);
+        } else if (errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != EEXIST) {
+            return -1;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);  // removes a link itself, never what it points to
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// True when `path` still names the regular file open as `fd` (nothing replaced it with a link or another file).
+bool StillNames(int fd, const std::filesystem::path& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+           named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+}
+
+// How far ahead of the free transfer slots addresses are asked for: enough that a frame's worth of small
+// files never waits for the main thread's next task phase.
+size_t AddressLookahead(int maxConcurrency) { return static_cast<size_t>(std::max(64, 32 * maxConcurrency)); }
+
 }  // namespace
 
 struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
@@ -76,6 +113,11 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     // Shared between the main thread and the worker, under `mutex`.
     std::mutex mutex;
     std::deque<size_t> pending;  // waiting files, front first
+    struct Ready {
+        size_t index;
+        std::string url;
+    };
+    std::deque<Ready> ready;     // files with the address of their next try, waiting for a transfer slot
     struct Reply {
         size_t index;
         std::string url;
@@ -102,7 +144,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
         // Under verifyMutex:
         bool busy = false, finished = false, abandoned = false;
         // Owned by the verifier that holds `busy`:
-        HashStream hash;
+        HashStream hash{HashStream::ECrc::Without};
         int64_t hashed = 0;
         uint32_t seenGeneration = 0;
     };
@@ -137,7 +179,9 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     std::vector<size_t> waitingRetry;
     std::vector<std::unique_ptr<Transfer>> active;
     std::vector<CURL*> idleHandles;
-    int inFlight = 0;
+    int inFlight = 0;          // transfers running
+    size_t awaitingAddress = 0;  // files whose address the main thread has been asked for
+    int64_t verifyingBytes = 0;  // bytes of files that have arrived and are being checked
     int doneCount = 0;
     int64_t doneBytes = 0;
     std::string failure;  // set when a file ran out of tries
@@ -158,7 +202,8 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     }
 
     void Run();
-    void RequestAddress(size_t index);
+    void RequestAddresses(const std::vector<size_t>& indices);
+    std::string PrepareFolders();
     void StartTransfer(size_t index, const std::string& url);
     void FinishTransfer(Transfer& t, CURLcode rc);
     void FailTry(size_t index, const std::string& error);
@@ -168,7 +213,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     void PostProgress(bool force);
     void Complete(bool succeeded, const std::string& error);
     int64_t CurrentBytes() const {
-        int64_t bytes = doneBytes;
+        int64_t bytes = doneBytes + verifyingBytes;
         for (const auto& t : active)
             if (files[t->index].size >= 0) bytes += t->received;
         return bytes;
@@ -264,10 +309,19 @@ void Downloader::MoveToFront(const std::vector<std::string>& bundleNames) {
     for (auto name = bundleNames.rbegin(); name != bundleNames.rend(); ++name) {
         auto it = std::find_if(c.pending.begin(), c.pending.end(),
                                [&](size_t i) { return c.files[i].bundleName == *name; });
-        if (it == c.pending.end()) continue;
-        const size_t index = *it;
-        c.pending.erase(it);
-        c.pending.push_front(index);
+        if (it != c.pending.end()) {
+            const size_t index = *it;
+            c.pending.erase(it);
+            c.pending.push_front(index);
+            continue;
+        }
+        // A file whose address is known but whose transfer has not started yet is still waiting.
+        auto r = std::find_if(c.ready.begin(), c.ready.end(),
+                              [&](const Core::Ready& w) { return c.files[w.index].bundleName == *name; });
+        if (r == c.ready.end()) continue;
+        Core::Ready waiting = std::move(*r);
+        c.ready.erase(r);
+        c.ready.push_front(std::move(waiting));
     }
 }
 
@@ -292,16 +346,14 @@ void Downloader::Core::Run() {
     }
     state.assign(files.size(), FileState::Pending);
     retryAt.assign(files.size(), Clock::time_point{});
-    std::error_code ec;
-    std::filesystem::create_directories(options.tempFolder, ec);
+    std::string finalError = PrepareFolders();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
     for (unsigned i = 0; i < verifierCount; ++i) verifiers.emplace_back([this] { VerifyLoop(); });
     PostProgress(true);
     bool succeeded = false;
-    std::string finalError;
 
-    for (;;) {
+    while (finalError.empty()) {
         std::vector<Reply> got;
         std::vector<Verified> checked;
         bool cancel = false;
@@ -316,22 +368,24 @@ void Downloader::Core::Run() {
             break;
         }
         for (auto& r : got) {
+            --awaitingAddress;
             if (!r.error.empty()) {
-                --inFlight;
                 FailTry(r.index, "no address: " + r.error);
             } else {
-                StartTransfer(r.index, r.url);
+                std::lock_guard<std::mutex> lock(mutex);
+                ready.push_back(Ready{r.index, std::move(r.url)});
             }
         }
         for (auto& v : checked) {
+            const int64_t size = std::max<int64_t>(files[v.index].size, 0);
+            verifyingBytes -= size;
             if (!v.error.empty()) {
                 FailTry(v.index, v.error);
                 continue;
             }
             state[v.index] = FileState::Done;
             ++doneCount;
-            doneBytes += std::max<int64_t>(files[v.index].size, 0);
-            PostProgress(true);
+            doneBytes += size;
         }
         const auto now = Clock::now();
         // Files whose retry pause is over go back to the front of the queue.
@@ -346,17 +400,31 @@ void Downloader::Core::Run() {
             std::lock_guard<std::mutex> lock(mutex);
             pending.push_front(i);
         }
+        // Transfers start from the files whose address has come; addresses are asked for ahead of the
+        // free slots, in one main-thread call for all that fit.
         while (failure.empty() && inFlight < options.maxConcurrency) {
-            std::optional<size_t> next;
+            std::optional<Ready> next;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                if (!pending.empty()) {
-                    next = pending.front();
-                    pending.pop_front();
+                if (!ready.empty()) {
+                    next = std::move(ready.front());
+                    ready.pop_front();
                 }
             }
             if (!next) break;
-            RequestAddress(*next);
+            StartTransfer(next->index, next->url);
+        }
+        if (failure.empty()) {
+            std::vector<size_t> ask;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                const size_t window = AddressLookahead(options.maxConcurrency);
+                while (!pending.empty() && awaitingAddress + ready.size() + ask.size() < window) {
+                    ask.push_back(pending.front());
+                    pending.pop_front();
+                }
+            }
+            if (!ask.empty()) RequestAddresses(ask);
         }
 
         int running = 0;
@@ -431,29 +499,58 @@ void Downloader::Core::Run() {
     Complete(succeeded, finalError);
 }
 
-void Downloader::Core::RequestAddress(size_t index) {
-    state[index] = FileState::AwaitingAddress;
-    ++inFlight;
-    const std::string name = files[index].fileName;
-    const int tries = failures[index];
-    PostMain([index, name, tries](Core& core) {
-        Reply reply{index, {}, {}};
-        try {
-            reply.url = core.remoteAddress(name, tries);
-            if (reply.url.empty()) reply.error = "the remote-address function gave no address";
-        } catch (const std::exception& e) {
-            reply.error = e.what();
-        } catch (...) {
-            reply.error = "the remote-address function failed";
+std::string Downloader::Core::PrepareFolders() {
+    // The temporary folder and every destination folder, once per download; a folder that cannot be made
+    // fails the download with the reason (permission denied, read-only, disk full).
+    std::set<std::filesystem::path> folders{options.tempFolder};
+    for (const auto& f : files) folders.insert(f.destination.parent_path());
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return "cannot create the folder " + folder.string() + ": " + ec.message();
+        if (!std::filesystem::is_directory(folder, ec))
+            return "cannot create the folder " + folder.string() + ": " + std::strerror(ENOTDIR);
+    }
+    return {};
+}
+
+void Downloader::Core::RequestAddresses(const std::vector<size_t>& indices) {
+    struct Ask {
+        size_t index;
+        std::string name;
+        int tries;
+    };
+    std::vector<Ask> asks;
+    asks.reserve(indices.size());
+    for (const size_t index : indices) {
+        state[index] = FileState::AwaitingAddress;
+        ++awaitingAddress;
+        asks.push_back(Ask{index, files[index].fileName, failures[index]});
+    }
+    PostMain([asks = std::move(asks)](Core& core) {
+        std::vector<Reply> answers;
+        answers.reserve(asks.size());
+        for (const Ask& ask : asks) {
+            Reply reply{ask.index, {}, {}};
+            try {
+                reply.url = core.remoteAddress(ask.name, ask.tries);
+                if (reply.url.empty()) reply.error = "the remote-address function gave no address";
+            } catch (const std::exception& e) {
+                reply.error = e.what();
+            } catch (...) {
+                reply.error = "the remote-address function failed";
+            }
+            answers.push_back(std::move(reply));
         }
         std::lock_guard<std::mutex> lock(core.mutex);
-        core.replies.push_back(std::move(reply));
+        for (auto& a : answers) core.replies.push_back(std::move(a));
         if (core.multi) curl_multi_wakeup(core.multi);
     });
 }
 
 void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
     const DownloadFile& f = files[index];
+    ++inFlight;
     auto t = std::make_unique<Transfer>();
     t->core = this;
     t->index = index;
@@ -461,13 +558,13 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
 
     // The usual temporary name, locked so that two downloaders never write one file; a unique one otherwise.
     t->tempPath = options.tempFolder / (f.fileName + ".part");
-    t->fd = ::open(t->tempPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    t->fd = OpenPartialFile(t->tempPath);
     if (t->fd >= 0 && ::flock(t->fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(t->fd);
         t->uniqueTemp = true;
         t->tempPath = options.tempFolder /
                       (f.fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++uniqueCounter) + ".part");
-        t->fd = ::open(t->tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        t->fd = ::open(t->tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (t->fd >= 0) ::flock(t->fd, LOCK_EX | LOCK_NB);
     }
     if (t->fd < 0) {
@@ -653,6 +750,7 @@ void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
     ::close(t.fd);
     if (error.empty()) {
         state[index] = FileState::Verifying;
+        verifyingBytes += std::max<int64_t>(f.size, 0);  // counted on until it is checked, never dropped
     } else if (t.discard || t.uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t.received == 0) {
         ::unlink(t.tempPath.c_str());
     }
@@ -703,7 +801,7 @@ bool Downloader::Core::Advance(HashJob& job) {
         return false;
     }
     std::string error;
-    std::vector<char> buffer(1 << 20);
+    thread_local std::vector<char> buffer(1 << 20);  // one per verifier thread, for all its files
     for (;;) {
         const uint32_t generation = job.generation.load(std::memory_order_acquire);
         if (generation != job.seenGeneration) {
@@ -738,12 +836,13 @@ bool Downloader::Core::Advance(HashJob& job) {
     }
     if (error.empty() && options.syncBeforeRename && ::fsync(job.fd) != 0)
         error = std::string("cannot write the file: ") + std::strerror(errno);
-    if (error.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(f.destination.parent_path(), ec);
-        if (::rename(job.tempPath.c_str(), f.destination.c_str()) != 0)
-            error = "cannot move the file into place: " + std::string(std::strerror(errno));
+    if (error.empty() && !StillNames(job.fd, job.tempPath)) {
+        // Something else took the temporary name meanwhile (a link, another file): never move it into place.
+        error = "the temporary file " + job.tempPath.string() + " was replaced while it arrived";
+        discard = true;
     }
+    if (error.empty() && ::rename(job.tempPath.c_str(), f.destination.c_str()) != 0)
+        error = "cannot move the file into place: " + std::string(std::strerror(errno));
     ::close(job.fd);
     if (discard || (!error.empty() && !options.resume)) ::unlink(job.tempPath.c_str());
     std::lock_guard<std::mutex> lock(mutex);
@@ -774,7 +873,8 @@ void Downloader::Core::FailTry(size_t index, const std::string& error) {
 
 void Downloader::Core::PostProgress(bool force) {
     const auto now = Clock::now();
-    const int64_t bytes = CurrentBytes();
+    // A failed try drops what it had received; what was reported stays reported, so the count never goes back.
+    const int64_t bytes = std::max(CurrentBytes(), lastPostedBytes);
     if (bytes == lastPostedBytes && doneCount == lastPostedCount) return;
     if (!force && now - lastProgressPost < std::chrono::milliseconds(50)) return;
     lastProgressPost = now;

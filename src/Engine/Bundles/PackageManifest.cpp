@@ -111,20 +111,31 @@ PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
             if (d == b.name) Refuse("bundle \"" + b.name + "\" depends on itself");
         }
     }
-    // Dependency cycles: depth-first search with colours.
+    // Dependency cycles: depth-first search with colours, on an explicit stack so that a chain as long as
+    // the size limit allows never runs out of call stack.
     std::vector<int> colour(m_Data.bundles.size(), 0);
-    std::function<void(size_t)> visit = [&](size_t i) {
-        colour[i] = 1;
-        for (const auto& d : m_Data.bundles[i].dependencies) {
-            const size_t j = m_BundleIndex.find(d)->second;
+    std::vector<std::pair<size_t, size_t>> stack;  // bundle, index of its next dependency
+    for (size_t root = 0; root < m_Data.bundles.size(); ++root) {
+        if (colour[root] != 0) continue;
+        colour[root] = 1;
+        stack.emplace_back(root, 0);
+        while (!stack.empty()) {
+            auto& [i, next] = stack.back();
+            const auto& deps = m_Data.bundles[i].dependencies;
+            if (next == deps.size()) {
+                colour[i] = 2;
+                stack.pop_back();
+                continue;
+            }
+            const size_t j = m_BundleIndex.find(deps[next++])->second;
             if (colour[j] == 1)
                 Refuse("the dependencies of bundle \"" + m_Data.bundles[j].name + "\" form a cycle");
-            if (colour[j] == 0) visit(j);
+            if (colour[j] == 0) {
+                colour[j] = 1;
+                stack.emplace_back(j, 0);
+            }
         }
-        colour[i] = 2;
-    };
-    for (size_t i = 0; i < m_Data.bundles.size(); ++i)
-        if (colour[i] == 0) visit(i);
+    }
 
     for (size_t i = 0; i < m_Data.assets.size(); ++i) {
         const AssetInfo& a = m_Data.assets[i];
@@ -183,10 +194,15 @@ PackageManifest PackageManifest::Parse(std::string_view text, const std::string&
         info.location = TextField(a, "location", "an asset");
         const std::string where = "asset \"" + info.location + "\"";
         info.bundle = TextField(a, "bundle", where);
-        info.type = TextField(a, "type", where);
+        info.type = AssetTypeName(TextField(a, "type", where));
         data.assets.push_back(std::move(info));
     }
     return PackageManifest(std::move(data));
+}
+
+std::string PackageManifest::AssetTypeName(std::string typeName) {
+    if (typeName == "GameObject") return kSceneObjectType;
+    return typeName;
 }
 
 std::string PackageManifest::HashText(std::string_view manifestBytes) {
@@ -245,15 +261,19 @@ std::vector<const BundleInfo*> PackageManifest::BundlesOfLocation(std::string_vi
     const BundleInfo* own = FindBundle(asset->bundle);
     std::vector<const BundleInfo*> out;
     std::set<const BundleInfo*> seen{own};
-    std::function<void(const BundleInfo*)> visit = [&](const BundleInfo* b) {
-        for (const auto& d : b->dependencies) {
-            const BundleInfo* dep = FindBundle(d);
-            if (!seen.insert(dep).second) continue;
-            visit(dep);
-            out.push_back(dep);
+    // Dependencies first, each after its own dependencies: a post-order walk on an explicit stack.
+    std::vector<std::pair<const BundleInfo*, size_t>> stack{{own, 0}};
+    while (!stack.empty()) {
+        auto& [b, next] = stack.back();
+        if (next == b->dependencies.size()) {
+            const BundleInfo* done = b;
+            stack.pop_back();
+            if (!stack.empty()) out.push_back(done);
+            continue;
         }
-    };
-    visit(own);
+        const BundleInfo* dep = FindBundle(b->dependencies[next++]);
+        if (seen.insert(dep).second) stack.emplace_back(dep, 0);
+    }
     out.push_back(own);
     return out;
 }

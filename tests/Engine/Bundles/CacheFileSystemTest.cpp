@@ -193,8 +193,12 @@ TEST_F(BundleCache, VerifyDropsFilesThatFailTheirLevelAndCleansTemporaryFiles) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const auto report = cache->Verify(EVerifyLevel::Low);
     ::close(fd);
-    EXPECT_EQ(report.tempRemoved, 2);
-    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"busy.part", level2Part}));
+    EXPECT_EQ(report.tempRemoved, 1);
+    // A partial file of a bundle another version names stays for that version's download to resume.
+    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"busy.part", "gone.bundle.part", level2Part}));
+    // A clear of unused bundle files keeps only what the active manifest names (busy.part is free by now).
+    EXPECT_EQ(cache->Clear(EFileClearMode::ClearUnusedBundleFiles), "");
+    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{level2Part}));
 }
 
 TEST_F(BundleCache, ClearModesRemoveOnlyWhatTheyName) {

@@ -55,6 +55,38 @@ TEST(BundleManifest, ParsesAndOrdersDependenciesFirst) {
     EXPECT_EQ(PackageManifest::Parse(m.ToJson(), "main", "2.0").ToJson(), m.ToJson());
 }
 
+TEST(BundleManifest, ReadsThePrefabTypeByItsOldNameAsTheSceneObject) {
+    const auto m = PackageManifest::Parse(GoodManifest().dump(), "main", "2.0");
+    EXPECT_EQ(m.FindAsset("Assets/Top.prefab")->type, "SceneObject");
+    EXPECT_NE(m.ToJson().find("\"SceneObject\""), std::string::npos);
+    EXPECT_EQ(m.ToJson().find("GameObject"), std::string::npos);
+}
+
+TEST(BundleManifest, ADependencyChainOfAnyLengthIsCheckedAndWalked) {
+    constexpr size_t kDepth = 100000;
+    ManifestData data;
+    data.package = "main";
+    data.version = "1";
+    for (size_t i = 0; i < kDepth; ++i) {
+        BundleInfo b;
+        b.name = "b" + std::to_string(i);
+        b.fileName = b.name + ".bundle";
+        b.size = 1;
+        b.sha256 = kSha;
+        if (i + 1 < kDepth) b.dependencies = {"b" + std::to_string(i + 1)};
+        data.bundles.push_back(std::move(b));
+    }
+    data.assets.push_back(AssetInfo{"Assets/Top.txt", "b0", "TextAsset"});
+    const PackageManifest m(data);
+    const auto bundles = m.BundlesOfLocation("Assets/Top.txt");
+    ASSERT_EQ(bundles.size(), kDepth);
+    EXPECT_EQ(bundles.front()->name, "b" + std::to_string(kDepth - 1));
+    EXPECT_EQ(bundles.back()->name, "b0");
+
+    data.bundles.back().dependencies = {"b0"};  // closes the chain into a cycle
+    EXPECT_THROW(PackageManifest{data}, BundleError);
+}
+
 TEST(BundleManifest, RefusesBadManifestsWithAClearReason) {
     struct Case {
         const char* what;
