@@ -201,6 +201,29 @@ TEST_F(BundleCache, VerifyDropsFilesThatFailTheirLevelAndCleansTemporaryFiles) {
     EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{level2Part}));
 }
 
+TEST_F(BundleCache, TheStartUpPassRemovesLinksAndKeepsWhatTheyPointTo) {
+    const auto m = tree.Manifest();
+    cache->SetActiveManifest(std::make_shared<const PackageManifest>(m));
+    const std::string level1 = ZKTest::ReadFile(tree.NetworkFolder() / m.FindBundle("level1")->fileName);
+    const auto outsideCopy = tree.dir.Write("outside/level1.bin", level1);
+    const auto outsidePart = tree.dir.Write("outside/part.bin", level1.substr(0, 1000));
+    std::filesystem::create_directories(cache->BundleFolder());
+    std::filesystem::create_directories(cache->TempFolder());
+    const auto linkedBundle = cache->BundlePath(*m.FindBundle("level1"));
+    const auto linkedPart = cache->TempFolder() / (m.FindBundle("level2")->fileName + ".part");
+    std::filesystem::create_symlink(outsideCopy, linkedBundle);
+    std::filesystem::create_symlink(outsidePart, linkedPart);
+    std::filesystem::create_directory(cache->TempFolder() / "folder.part");
+    EXPECT_FALSE(cache->IsCached(*m.FindBundle("level1")));  // a link is not a cached file
+
+    const auto report = cache->Verify(EVerifyLevel::High);
+    EXPECT_EQ(report.dropped, 1);
+    for (const auto& path : {linkedBundle, linkedPart, cache->TempFolder() / "folder.part"})
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    EXPECT_EQ(ZKTest::ReadFile(outsideCopy), level1);
+    EXPECT_EQ(ZKTest::ReadFile(outsidePart), level1.substr(0, 1000));
+}
+
 TEST_F(BundleCache, ClearModesRemoveOnlyWhatTheyName) {
     ASSERT_EQ(Update("1.0.0")->Status(), EOperationStatus::Succeeded);
     DownloadAll();
