@@ -445,28 +445,25 @@ TEST_F(BundleDownload, APartialFileOfAnotherVersionSurvivesStartUpAndIsResumed) 
 }
 
 TEST_F(BundleDownload, ReportedBytesNeverDecrease) {
-    // Many files, each synced before its rename, so that several have arrived and wait for their check at
-    // every report.
-    std::vector<DownloadFile> files;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "piece" + std::to_string(i) + ".bin";
-        const std::string bytes = BundleTest::RandomBytes(256 * 1024, 100 + static_cast<unsigned>(i));
-        tree.dir.Write(std::filesystem::relative(tree.NetworkFolder() / name, tree.dir.Path()).string(), bytes);
-        DownloadFile f;
-        f.fileName = name;
-        f.destination = cache->BundleFolder() / name;
-        f.size = static_cast<int64_t>(bytes.size());
-        f.sha256 = HashStream::Sha256Hex(bytes);
-        files.push_back(std::move(f));
-    }
-    auto options = Options();
-    options.maxConcurrency = 8;
-    options.syncBeforeRename = true;
-    auto d = Make(std::move(files), options);
+    // The first try of level1 is seen half-way (a pause), then reset; the retry waits a while and resumes.
+    ContentFault pause;
+    pause.files = "level1_*";
+    pause.first = 1;
+    pause.pauseAfter = 100 * 1024;
+    pause.delayMs = 300;
+    ContentFault reset = pause;
+    reset.pauseAfter = 0;
+    reset.delayMs = 0;
+    reset.resetAfter = 150 * 1024;
+    server.SetFaults({pause, reset});
+    auto options = Options(1);
+    options.retryDelay = std::chrono::milliseconds(400);
+    auto d = Make(Files({"level1", "common"}), options);
     std::vector<int64_t> reported;
     d->OnProgress = [&](int, int, int64_t, int64_t bytes) { reported.push_back(bytes); };
     ASSERT_TRUE(Run(*d));
     EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    ASSERT_EQ(errors.size(), 1u);
     ASSERT_FALSE(reported.empty());
     for (size_t i = 1; i < reported.size(); ++i)
         ASSERT_GE(reported[i], reported[i - 1]) << "report " << i << " of " << reported.size();
