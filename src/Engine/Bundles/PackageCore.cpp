@@ -362,17 +362,16 @@ void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
         });
         return;
     }
-    // The cache first (the updater's own check), the app package's copy of that version, then the network.
-    if (!m_Cache->LoadManifest(version, nullptr) && m_Buildin && m_Buildin->HasList() && m_Buildin->Version() == version) {
-        auto manifest = m_Buildin->LoadManifest(&error);
-        Post([weak = weak_from_this(), manifest, error, done, operation] {
-            auto self = weak.lock();
-            if (!self || self->m_Destroyed || operation->IsDone()) return;
-            done(manifest, error);
-        });
-        return;
-    }
+    // The cache first (the updater's own check), the app package's copy of that version, then the network;
+    // the updater checks and parses them on its worker.
     ManifestUpdateOptions options;
+    if (m_Buildin && m_Buildin->HasList() && m_Buildin->Version() == version) {
+        options.localCopy = [buildin = m_Buildin]() -> std::optional<ManifestUpdateOptions::LocalCopy> {
+            ManifestUpdateOptions::LocalCopy copy;
+            copy.manifest = buildin->LoadManifest(&copy.error);
+            return copy;
+        };
+    }
     options.timeout = std::chrono::seconds(std::max(1, timeoutSeconds));
     options.failedTryAgain = 0;
     options.retryDelay = m_Parameters.retryDelay;
