@@ -11,6 +11,7 @@
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/HashStream.h"
+#include "Engine/Bundles/ManifestJsonReader.h"
 #include "Engine/Bundles/ManifestSignature.h"
 
 namespace Engine::Bundles {
@@ -147,19 +148,56 @@ PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
     }
 }
 
+namespace {
+
+BundleInfo BundleFromJson(const json& b) {
+    if (!b.is_object()) Refuse("an entry of \"bundles\" is not an object");
+    BundleInfo info;
+    info.name = TextField(b, "name", "a bundle");
+    const std::string where = "bundle \"" + info.name + "\"";
+    info.fileName = TextField(b, "file", where);
+    info.size = CountField(b, "size", where, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
+    info.crc = static_cast<uint32_t>(CountField(b, "crc", where, 0xffffffffu));
+    info.sha256 = TextField(b, "sha256", where);
+    info.tags = TextList(b, "tags", where);
+    info.dependencies = TextList(b, "dependencies", where);
+    return info;
+}
+
+AssetInfo AssetFromJson(const json& a) {
+    if (!a.is_object()) Refuse("an entry of \"assets\" is not an object");
+    AssetInfo info;
+    info.location = TextField(a, "location", "an asset");
+    const std::string where = "asset \"" + info.location + "\"";
+    info.bundle = TextField(a, "bundle", where);
+    info.type = PackageManifest::AssetTypeName(TextField(a, "type", where));
+    return info;
+}
+
+}  // namespace
+
 PackageManifest PackageManifest::Parse(std::string_view text, const std::string& expectedPackage,
                                        const std::string& expectedVersion) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        Refuse(std::string("not valid JSON: ") + e.what());
-    }
+    // The entries of "bundles" and "assets" are read one at a time as the parser meets them; the first
+    // refusal of each list is kept and given once the top-level fields (which come first in every
+    // reason) have been checked.
+    ManifestData data;
+    std::string listError[2];
+    const json doc = ManifestJsonReader::Read(text, {"bundles", "assets"}, [&](size_t list, const json& entry) {
+        if (!listError[list].empty()) return;
+        try {
+            if (list == 0)
+                data.bundles.push_back(BundleFromJson(entry));
+            else
+                data.assets.push_back(AssetFromJson(entry));
+        } catch (const BundleError& e) {
+            listError[list] = e.what();
+        }
+    });
     if (!doc.is_object()) Refuse("the manifest is not a JSON object");
     const uint64_t format = CountField(doc, "format", "the manifest", 1000);
     if (format != static_cast<uint64_t>(kFormat))
         Refuse("unsupported manifest format " + std::to_string(format));
-    ManifestData data;
     data.package = TextField(doc, "package", "the manifest");
     data.version = TextField(doc, "version", "the manifest");
     if (data.package != expectedPackage)
@@ -171,32 +209,10 @@ PackageManifest PackageManifest::Parse(std::string_view text, const std::string&
         if (!it->is_boolean()) Refuse("the manifest field \"rawFiles\" is not true or false");
         data.rawFiles = it->get<bool>();
     }
-    const json& bundles = Field(doc, "bundles", "the manifest");
-    if (!bundles.is_array()) Refuse("the manifest field \"bundles\" is not a list");
-    for (const auto& b : bundles) {
-        if (!b.is_object()) Refuse("an entry of \"bundles\" is not an object");
-        BundleInfo info;
-        info.name = TextField(b, "name", "a bundle");
-        const std::string where = "bundle \"" + info.name + "\"";
-        info.fileName = TextField(b, "file", where);
-        info.size = CountField(b, "size", where, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
-        info.crc = static_cast<uint32_t>(CountField(b, "crc", where, 0xffffffffu));
-        info.sha256 = TextField(b, "sha256", where);
-        info.tags = TextList(b, "tags", where);
-        info.dependencies = TextList(b, "dependencies", where);
-        data.bundles.push_back(std::move(info));
-    }
-    const json& assets = Field(doc, "assets", "the manifest");
-    if (!assets.is_array()) Refuse("the manifest field \"assets\" is not a list");
-    for (const auto& a : assets) {
-        if (!a.is_object()) Refuse("an entry of \"assets\" is not an object");
-        AssetInfo info;
-        info.location = TextField(a, "location", "an asset");
-        const std::string where = "asset \"" + info.location + "\"";
-        info.bundle = TextField(a, "bundle", where);
-        info.type = AssetTypeName(TextField(a, "type", where));
-        data.assets.push_back(std::move(info));
-    }
+    if (!Field(doc, "bundles", "the manifest").is_array()) Refuse("the manifest field \"bundles\" is not a list");
+    if (!listError[0].empty()) throw BundleError(listError[0]);
+    if (!Field(doc, "assets", "the manifest").is_array()) Refuse("the manifest field \"assets\" is not a list");
+    if (!listError[1].empty()) throw BundleError(listError[1]);
     return PackageManifest(std::move(data));
 }
 
