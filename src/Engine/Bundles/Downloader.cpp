@@ -150,6 +150,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     };
     std::mutex verifyMutex;
     std::condition_variable verifyCv;
+    std::condition_variable jobClosedCv;  // a verifier closed an abandoned job's file
     std::vector<std::shared_ptr<HashJob>> hashJobs;
     bool verifyStop = false;
     std::vector<std::thread> verifiers;
@@ -202,6 +203,26 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     }
 
     void Run();
+    // Closes a job's duplicate descriptor (under verifyMutex).
+    void CloseJobFile(HashJob& job) {
+        if (job.fd < 0) return;
+        ::close(job.fd);
+        job.fd = -1;
+        jobClosedCv.notify_all();
+    }
+    // When an abandoned job of an earlier try still holds `path` open (and so its lock), waits until its
+    // verifier lets go; false when no job of ours holds it.
+    bool WaitForOwnVerifier(const std::filesystem::path& path) {
+        std::unique_lock<std::mutex> lock(verifyMutex);
+        const auto holds = [&] {
+            return std::any_of(hashJobs.begin(), hashJobs.end(),
+                               [&](const auto& j) { return j->fd >= 0 && j->abandoned && j->tempPath == path; });
+        };
+        if (!holds()) return false;
+        verifyCv.notify_all();
+        jobClosedCv.wait_for(lock, std::chrono::seconds(5), [&] { return !holds(); });
+        return true;
+    }
     void RequestAddresses(const std::vector<size_t>& indices);
     std::string PrepareFolders();
     void StartTransfer(size_t index, const std::string& url);
@@ -486,7 +507,7 @@ void Downloader::Core::Run() {
     verifyCv.notify_all();
     for (auto& v : verifiers) v.join();
     verifiers.clear();
-    for (auto& job : hashJobs) ::close(job->fd);  // unchecked files stay temporary; a later download redoes them
+    for (auto& job : hashJobs) CloseJobFile(*job);  // unchecked files stay temporary; a later download redoes them
     hashJobs.clear();
     for (CURL* e : idleHandles) curl_easy_cleanup(e);
     idleHandles.clear();
@@ -559,6 +580,8 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
     // The usual temporary name, locked so that two downloaders never write one file; a unique one otherwise.
     t->tempPath = options.tempFolder / (f.fileName + ".part");
     t->fd = OpenPartialFile(t->tempPath);
+    if (t->fd >= 0 && ::flock(t->fd, LOCK_EX | LOCK_NB) != 0 && WaitForOwnVerifier(t->tempPath))
+        ::flock(t->fd, LOCK_EX | LOCK_NB);  // our own verifier of an earlier try held it: free now
     if (t->fd >= 0 && ::flock(t->fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(t->fd);
         t->uniqueTemp = true;
@@ -591,7 +614,7 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
 
     t->job = std::make_shared<HashJob>();
     t->job->index = index;
-    t->job->fd = ::dup(t->fd);
+    t->job->fd = ::fcntl(t->fd, F_DUPFD_CLOEXEC, 0);  // never inherited by a child process (its lock with it)
     t->job->tempPath = t->tempPath;
     t->job->written.store(t->received, std::memory_order_release);
     if (t->job->fd < 0) {
@@ -743,8 +766,14 @@ void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
     const size_t index = t.index;
     {
         std::lock_guard<std::mutex> lock(verifyMutex);
-        if (error.empty()) t.job->finished = true;
-        else t.job->abandoned = true;
+        if (error.empty()) {
+            t.job->finished = true;
+        } else {
+            t.job->abandoned = true;
+            // The duplicate shares the file's lock: closed now unless a verifier is reading through it,
+            // so that the file's next try finds the partial file free to resume.
+            if (!t.job->busy) CloseJobFile(*t.job);
+        }
     }
     verifyCv.notify_all();
     ::close(t.fd);
@@ -797,7 +826,8 @@ bool Downloader::Core::Advance(HashJob& job) {
         abandoned = job.abandoned;
     }
     if (abandoned) {
-        ::close(job.fd);
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        CloseJobFile(job);
         return false;
     }
     std::string error;
@@ -843,7 +873,10 @@ bool Downloader::Core::Advance(HashJob& job) {
     }
     if (error.empty() && ::rename(job.tempPath.c_str(), f.destination.c_str()) != 0)
         error = "cannot move the file into place: " + std::string(std::strerror(errno));
-    ::close(job.fd);
+    {
+        std::lock_guard<std::mutex> lock(verifyMutex);
+        CloseJobFile(job);
+    }
     if (discard || (!error.empty() && !options.resume)) ::unlink(job.tempPath.c_str());
     std::lock_guard<std::mutex> lock(mutex);
     verified.push_back(Verified{job.index, error});

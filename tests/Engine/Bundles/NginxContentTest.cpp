@@ -114,6 +114,7 @@ public:
     }
 
     std::string ErrorLog() const { return ZKTest::ReadFile(m_Prefix / "error.log"); }
+    std::string AccessLog() const { return ZKTest::ReadFile(m_Prefix / "access.log"); }
 
 private:
     std::filesystem::path m_Prefix, m_Root;
@@ -208,13 +209,16 @@ TEST_F(BundleNginx, AServerKilledMidDownloadIsResumedInTheSameLaunch) {
     ASSERT_TRUE(m);
     const BundleInfo& level1 = *m->FindBundle("level1");
     Downloader d(cache->DownloadList({&level1}), Options(10), Address("/slow/"), main.Poster());
+    std::vector<std::string> errors;
+    d.OnFileError = [&](const std::string&, const std::string& e) { errors.push_back(e); };
     d.Begin();
     ASSERT_TRUE(WaitForPartial(level1, 512 * 1024, [] {}));
     nginx->Kill(SIGKILL);
     ASSERT_TRUE(nginx->Start()) << nginx->ErrorLog();
     ASSERT_TRUE(main.RunUntil([&] { return d.IsDone(); }, std::chrono::seconds(60)));
     EXPECT_EQ(d.Status(), EOperationStatus::Succeeded) << d.Error();
-    EXPECT_GE(nginx->AnswersWithStatus(206), 1) << "the rest was asked for with a Range request";
+    EXPECT_GE(nginx->AnswersWithStatus(206), 1) << "the rest was asked for with a Range request:\n"
+                                                 << nginx->AccessLog() << ::testing::PrintToString(errors);
     EXPECT_TRUE(cache->IsCached(level1));
     EXPECT_EQ(cache->Verify(EVerifyLevel::High).dropped, 0);
 }
