@@ -190,6 +190,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     int64_t lastPostedBytes = -1;
     int lastPostedCount = -1;
     int uniqueCounter = 0;
+    std::vector<std::pair<std::string, int64_t>> begunTries;  // file-begin callbacks not posted yet
 
     void Wake() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -224,6 +225,15 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
         return true;
     }
     void RequestAddresses(const std::vector<size_t>& indices);
+    // Posts the file-begin callbacks of the tries started since the last call, in one main-thread call.
+    void PostBegun() {
+        if (begunTries.empty()) return;
+        PostMain([begun = std::move(begunTries)](Core& core) {
+            if (core.onFileBegin)
+                for (const auto& [name, size] : begun) core.onFileBegin(name, size);
+        });
+        begunTries.clear();
+    }
     std::string PrepareFolders();
     void StartTransfer(size_t index, const std::string& url);
     void FinishTransfer(Transfer& t, CURLcode rc);
@@ -435,6 +445,7 @@ void Downloader::Core::Run() {
             if (!next) break;
             StartTransfer(next->index, next->url);
         }
+        PostBegun();
         if (failure.empty()) {
             std::vector<size_t> ask;
             {
@@ -656,11 +667,7 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
     if (t->resumeFrom > 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
 
     state[index] = FileState::Transferring;
-    const std::string name = f.fileName;
-    const int64_t size = f.size;
-    PostMain([name, size](Core& core) {
-        if (core.onFileBegin) core.onFileBegin(name, size);
-    });
+    begunTries.emplace_back(f.fileName, f.size);  // posted with the others of this round (PostBegun)
     Transfer* raw = t.get();
     active.push_back(std::move(t));
     if (curl_multi_add_handle(multi, raw->easy) != CURLM_OK) {
@@ -885,6 +892,7 @@ bool Downloader::Core::Advance(HashJob& job) {
 }
 
 void Downloader::Core::FailTry(size_t index, const std::string& error) {
+    PostBegun();  // a try's begin is reported before its failure
     ++failures[index];
     ++failedHere[index];
     const std::string name = files[index].fileName;
