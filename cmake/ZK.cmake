@@ -85,3 +85,43 @@ function(zk_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ENVIRONMENT "ZK_TEST=1")
 endfunction()
+
+# A hot-update module: a shared object "<name>.so" (its library name the same) that links nothing of ours:
+# the framework's symbols come from the host that loads it. NEEDS names other modules it links against (they
+# become DT_NEEDED entries, resolved only against modules already loaded).
+# MODULE gives the module's name when the target is named otherwise (two builds of one module).
+#   zk_hot_module(TARGET SOURCES s... [MODULE name] [NEEDS m...] [OUTPUT_DIR dir] [DEFINES d...])
+function(zk_hot_module name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR;MODULE" "SOURCES;NEEDS;DEFINES" ${ARGN})
+  if(NOT ARG_MODULE)
+    set(ARG_MODULE "${name}")
+  endif()
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${ARG_MODULE}" SUFFIX ".so" SKIP_BUILD_RPATH ON)
+  if(ARG_OUTPUT_DIR)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}")
+  endif()
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
+  # The framework's headers use these packages' headers; the code itself comes from the host.
+  target_include_directories(${name} SYSTEM PRIVATE
+    $<TARGET_PROPERTY:nlohmann_json::nlohmann_json,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:fmt::fmt,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:PkgConfig::LUA,INTERFACE_INCLUDE_DIRECTORIES>)
+  foreach(dep IN LISTS ARG_NEEDS)
+    target_link_libraries(${name} PRIVATE ${dep})
+  endforeach()
+  zk_warnings(${name})
+endfunction()
+
+# Makes an executable export its symbols to the modules it loads (the framework's API for hot code). The
+# WHOLE libraries are linked whole, so the API is there even where the executable itself does not use it.
+#   zk_export_host(TARGET [WHOLE lib...])
+function(zk_export_host target)
+  cmake_parse_arguments(ARG "" "" "WHOLE" ${ARGN})
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  foreach(lib IN LISTS ARG_WHOLE)
+    # SHELL: keeps the three words together (plain options would be de-duplicated across libraries).
+    target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
+  endforeach()
+endfunction()

@@ -85,6 +85,8 @@ Player::Player(PlayerConfig config, std::unique_ptr<Clock> clock) : m_Config(std
     m_Time.startReal = m_Time.lastFrameReal = m_Clock->Now();
     m_Input.touchSupported = m_Config.platform == RuntimePlatform::Android ||
                              m_Config.platform == RuntimePlatform::IPhonePlayer;
+    if (!m_Config.inputScript.empty())
+        m_InputScript = std::make_unique<InputScript>(InputScript::LoadFile(m_Config.inputScript));
     // The player always has an active scene, as a fresh engine does.
     SceneRecord first;
     first.handle = m_NextSceneHandle++;
@@ -157,6 +159,7 @@ void Player::RunFrame(double advanceSeconds) {
     m_Time.unscaledTime += realDelta;
     m_Time.time += m_Time.deltaTime;
 
+    if (m_InputScript) m_InputScript->Apply(m_Time.frameCount, m_Input);
     m_Input.BeginFrame();
 
     // Start hooks: every enabled, active script that has not started yet. Scripts created during this

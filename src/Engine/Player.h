@@ -17,6 +17,7 @@
 
 #include "Engine/Application.h"
 #include "Engine/Input.h"
+#include "Engine/InputScript.h"
 #include "Engine/PlayerConfig.h"
 #include "Engine/Scene.h"
 #include "Engine/Scheduler.h"
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<Clock> m_Clock;
     TimeState m_Time;
     InputState m_Input;
+    std::unique_ptr<InputScript> m_InputScript;  // the configured input script, if any
     Scheduler m_Scheduler;
     std::unique_ptr<ThreadPool> m_ThreadPool;
     std::shared_ptr<PreferenceStore> m_Preferences;   // opened on first use (PlayerServices.cpp)

@@ -49,6 +49,7 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
     Take(j, "persistentDataPath", persistentDataPath);
     Take(j, "streamingAssetsPath", streamingAssetsPath);
     Take(j, "temporaryCachePath", temporaryCachePath);
+    Take(j, "inputScript", inputScript);
     Take(j, "sceneFolders", sceneFolders);
     Take(j, "screenWidth", screenWidth);
     Take(j, "screenHeight", screenHeight);
@@ -107,7 +108,7 @@ void PlayerConfig::ApplyArguments(const std::vector<std::string>& args) {
                                         "productName", "companyName", "systemLanguage", "dataPath",
                                         "persistentDataPath", "streamingAssetsPath", "temporaryCachePath",
                                         "sceneFolders", "screenWidth", "screenHeight", "screenDpi", "safeArea",
-                                        "targetFrameRate", "manualClock", "headless", "extraCaFile"};
+                                        "targetFrameRate", "manualClock", "headless", "extraCaFile", "inputScript"};
     for (auto it = values.begin(); it != values.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;

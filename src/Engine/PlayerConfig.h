@@ -70,6 +70,9 @@ struct PlayerConfig {
     // A PEM file of CA certificates that web requests trust in addition to the system's (tests).
     std::string extraCaFile;
 
+    // A JSON script of input frames the player replays (see InputScript.h); empty: none.
+    std::string inputScript;
+
     int targetFrameRate = -1;
     bool manualClock = false;  // tests drive time by hand
     bool headless = true;

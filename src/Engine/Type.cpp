@@ -139,4 +139,30 @@ void TypeRegistry::SetAssembly(Type& type, std::string name) {
     type.m_Assembly = std::move(name);
 }
 
+void TypeRegistry::RegisterModuleTypes(const std::string& assembly, std::vector<ModuleTypeSpec> specs) {
+    Registry& r = Reg();
+    std::lock_guard lock(r.mutex);
+    std::vector<std::string_view> names;
+    std::vector<std::type_index> indexes;
+    for (const auto& s : specs) {
+        if (r.byName.count(s.fullName) || std::find(names.begin(), names.end(), s.fullName) != names.end())
+            throw std::logic_error("type name registered already: " + s.fullName);
+        if (r.byIndex.count(s.index) || std::find(indexes.begin(), indexes.end(), s.index) != indexes.end())
+            throw std::logic_error("C++ class of " + s.fullName + " registered already");
+        names.push_back(s.fullName);
+        indexes.push_back(s.index);
+    }
+    if (std::find(r.assemblies.begin(), r.assemblies.end(), assembly) == r.assemblies.end())
+        r.assemblies.push_back(assembly);
+    for (auto& s : specs) {
+        auto type = std::unique_ptr<Type>(new Type(s.fullName, s.index));
+        type->m_Assembly = assembly;
+        for (auto& [name, method] : s.staticMethods) type->AddStaticMethod(std::move(name), std::move(method));
+        Type* raw = type.get();
+        r.types.push_back(std::move(type));
+        r.byIndex.emplace(s.index, raw);
+        r.byName.emplace(raw->FullName(), raw);
+    }
+}
+
 }  // namespace Engine

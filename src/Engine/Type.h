@@ -90,6 +90,17 @@ public:
     static void SetAbstract(Type& type, bool value) { type.m_IsAbstract = value; }
     static void SetFactory(Type& type, Type::Factory factory) { type.m_Factory = std::move(factory); }
     static void SetAssembly(Type& type, std::string name);
+
+    // One type of a loaded module: its full name, its C++ class and its public static methods by name.
+    struct ModuleTypeSpec {
+        std::string fullName;
+        std::type_index index;
+        std::vector<std::pair<std::string, Type::StaticMethod>> staticMethods;
+    };
+    // Registers the types of the module `assembly`, complete with their static methods, all or none: no other
+    // thread can find one of them before it is complete. A name or C++ type that is registered already (or
+    // given twice) throws std::logic_error and registers nothing.
+    static void RegisterModuleTypes(const std::string& assembly, std::vector<ModuleTypeSpec> specs);
 };
 
 template <class T>

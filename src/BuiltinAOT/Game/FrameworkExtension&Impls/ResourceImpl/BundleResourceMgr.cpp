@@ -191,10 +191,10 @@ bool BundleResourceMgr::Alive(const std::weak_ptr<Engine::Object>& self) {
 
 void BundleResourceMgr::CheckCacheVersion() {
     IGameVersionService& versions = RequireVersionService();
-    const std::string inApp = versions.InAppVersion();
+    const VersionCode inApp = versions.InAppVersion();
     std::optional<ZK::FW::SimpleRawFileAccess::Bytes> bytes =
         ZK::FW::SimpleRawFileAccess::ReadFromPersistentDataPath(IGameVersionService::SPkgVersionFilePath);
-    if (!bytes || bytes->empty() || std::string(bytes->begin(), bytes->end()) != inApp) {
+    if (!bytes || bytes->empty() || std::string(bytes->begin(), bytes->end()) != inApp.ToString()) {
         versions.FlushPkgVersion(inApp);
         versions.FlushLocalVersion(inApp);
     }
@@ -205,7 +205,7 @@ Engine::Task<bool> BundleResourceMgr::Init(EVerifyLevel verifyLevel) {
     PackageSystem::Initialize();
     PackageSystem::SetForceSyncLoadBundle(true);
     _cancellation = Engine::CancellationTokenSource();
-    Engine::Task<bool> init = _InitResource(verifyLevel, RequireVersionService().LocalVersion());
+    Engine::Task<bool> init = _InitResource(verifyLevel, RequireVersionService().LocalVersion().ToString());
     bool ready = co_await init;
     co_return ready;
 }

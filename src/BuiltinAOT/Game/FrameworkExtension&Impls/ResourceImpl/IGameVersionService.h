@@ -1,9 +1,11 @@
 #pragma once
-// The version service as the bundle resource manager uses it: the version that shipped in the app package,
-// the version of the resources in the data folder, and the writes of the two data-folder version files.
-// Versions pass as their text ("1.0.3"). The launcher's version service implements it and installs itself in
-// LauncherServices. Main thread.
-#include <string>
+// The version service of the hot-update contract: the version of the resources in the data folder, the version that
+// shipped in the app package, and the writes of the two data-folder version files. The launcher's
+// GameVersionService implements it and installs itself in LauncherServices. Main thread.
+//
+// It lives beside the bundle resource manager, which calls it, because the resource library sits below the
+// launcher's.
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/VersionCode.h"
 
 namespace ZK::Game {
 
@@ -17,14 +19,16 @@ public:
 
     virtual ~IGameVersionService() = default;
     // Version of the resources in the data folder.
-    virtual std::string LocalVersion() const = 0;
+    virtual const VersionCode& LocalVersion() const = 0;
+    virtual void SetLocalVersion(const VersionCode& version) = 0;
     // Version of the resources that shipped in the app package.
-    virtual std::string InAppVersion() const = 0;
-    // Writes the version's text to "version.txt" in the data folder and reloads the local version from it.
-    virtual void FlushLocalVersion(const std::string& version) = 0;
+    virtual const VersionCode& InAppVersion() const = 0;
+    virtual void SetInAppVersion(const VersionCode& version) = 0;
+    // Writes the version's text to "version.txt" in the data folder and reloads LocalVersion from it.
+    virtual void FlushLocalVersion(const VersionCode& version) = 0;
     // Writes the version's text to "transform_version.txt" in the data folder.
-    virtual void FlushPkgVersion(const std::string& version) = 0;
-    // Deletes "version.txt" from the data folder.
+    virtual void FlushPkgVersion(const VersionCode& version) = 0;
+    // Deletes "version.txt" from the data folder, so that the next load falls back to the in-app version.
     virtual void RecoverLocalVersion() = 0;
 };
 

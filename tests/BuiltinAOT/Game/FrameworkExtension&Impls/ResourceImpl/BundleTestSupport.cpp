@@ -95,19 +95,25 @@ BundleInfo BundleTree::Bundle(const std::string& bundle, const std::string& vers
     return {};
 }
 
-std::string TestVersionService::LocalVersion() const {
+const ZK::Game::VersionCode& TestVersionService::LocalVersion() const {
     std::string text = ZKTest::ReadFile(m_Data / SVersionFilePath);
-    return text.empty() ? inApp : text;
+    m_Local.SetVersion(text.empty() ? inApp : text);
+    return m_Local;
 }
 
-void TestVersionService::FlushLocalVersion(const std::string& version) {
-    calls.push_back("FlushLocalVersion " + version);
-    std::ofstream(m_Data / SVersionFilePath, std::ios::binary | std::ios::trunc) << version;
+const ZK::Game::VersionCode& TestVersionService::InAppVersion() const {
+    m_InApp.SetVersion(inApp);
+    return m_InApp;
 }
 
-void TestVersionService::FlushPkgVersion(const std::string& version) {
-    calls.push_back("FlushPkgVersion " + version);
-    std::ofstream(m_Data / SPkgVersionFilePath, std::ios::binary | std::ios::trunc) << version;
+void TestVersionService::FlushLocalVersion(const ZK::Game::VersionCode& version) {
+    calls.push_back("FlushLocalVersion " + version.ToString());
+    std::ofstream(m_Data / SVersionFilePath, std::ios::binary | std::ios::trunc) << version.ToString();
+}
+
+void TestVersionService::FlushPkgVersion(const ZK::Game::VersionCode& version) {
+    calls.push_back("FlushPkgVersion " + version.ToString());
+    std::ofstream(m_Data / SPkgVersionFilePath, std::ios::binary | std::ios::trunc) << version.ToString();
 }
 
 void TestVersionService::RecoverLocalVersion() {

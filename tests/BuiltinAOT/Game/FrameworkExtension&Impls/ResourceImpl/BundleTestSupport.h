@@ -15,6 +15,7 @@
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IGameVersionService.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IHotUpdateView.h"
+#include "support/NullHotUpdateView.h"
 #include "Engine/Bundles/DevContentServer.h"
 #include "Engine/Bundles/ManifestSignature.h"
 #include "Engine/Bundles/PackageManifest.h"
@@ -57,20 +58,24 @@ public:
     std::string inApp = "1.0.0";
     std::vector<std::string> calls;
 
-    std::string LocalVersion() const override;
-    std::string InAppVersion() const override { return inApp; }
-    void FlushLocalVersion(const std::string& version) override;
-    void FlushPkgVersion(const std::string& version) override;
+    const ZK::Game::VersionCode& LocalVersion() const override;
+    void SetLocalVersion(const ZK::Game::VersionCode& version) override { inApp = version.ToString(); }
+    const ZK::Game::VersionCode& InAppVersion() const override;
+    void SetInAppVersion(const ZK::Game::VersionCode& version) override { inApp = version.ToString(); }
+    void FlushLocalVersion(const ZK::Game::VersionCode& version) override;
+    void FlushPkgVersion(const ZK::Game::VersionCode& version) override;
     void RecoverLocalVersion() override;
 
 private:
     std::filesystem::path m_Data;
+    mutable ZK::Game::VersionCode m_Local, m_InApp;
 };
 
 // The hot-update view: records the alerts and answers them at once.
-class TestHotUpdateView : public ZK::Game::IHotUpdateView {
+class TestHotUpdateView : public ZKTest::NullHotUpdateView {
 public:
     std::vector<std::string> alerts;
+    using NullHotUpdateView::AlertRetry;
     Engine::Task<bool> AlertRetry(std::string tips) override;
 };
 
