@@ -19,7 +19,8 @@
 #include <thread>
 
 #include "Engine/Bundles/FileNameRules.h"
-#include "Engine/Bundles/HashStream.h"
+#include "Engine/Bundles/FileVerifier.h"
+#include "Engine/Bundles/PartialFile.h"
 
 namespace Engine::Bundles {
 
@@ -52,38 +53,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
 }
 
 enum class FileState { Pending, AwaitingAddress, Transferring, Verifying, WaitingRetry, Done };
-
-// Opens the partial file at `path` for reading and writing, creating it when absent, without following a
-// link. Anything there that is not a regular file of its own (a link, a folder, a device, a second name of
-// another file) is foreign: it is removed, never written through, and a new file takes its place.
-// -1 with errno set on failure.
-int OpenPartialFile(const std::filesystem::path& path) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (attempt ? O_EXCL : 0);
-        const int fd = ::open(path.c_str(), flags, 0644);
-        if (fd >= 0) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-                return fd;
-            }
-            ::close(fd);
-        } else if (errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != EEXIST) {
-            return -1;
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);  // removes a link itself, never what it points to
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// True when `path` still names the regular file open as `fd` (nothing replaced it with a link or another file).
-bool StillNames(int fd, const std::filesystem::path& path) {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-           named.st_ino == held.st_ino && named.st_dev == held.st_dev;
-}
 
 // How far ahead of the free transfer slots addresses are asked for: enough that a frame's worth of small
 // files never waits for the main thread's next task phase.
@@ -133,36 +102,14 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     };
     std::vector<Verified> verified;
 
-    // Files are hashed on verifier threads while they arrive (reading back what the network thread has
-    // written), then checked, synced and renamed there, so that hashing never holds up the transfers.
-    struct HashJob {
-        size_t index = 0;
-        int fd = -1;  // a duplicate of the transfer's descriptor, closed by the verifier
-        std::filesystem::path tempPath;
-        std::atomic<int64_t> written{0};        // bytes in the file, stored after each write
-        std::atomic<uint32_t> generation{0};    // bumped when the file starts over
-        // Under verifyMutex:
-        bool busy = false, finished = false, abandoned = false;
-        // Owned by the verifier that holds `busy`:
-        HashStream hash{HashStream::ECrc::Without};
-        int64_t hashed = 0;
-        uint32_t seenGeneration = 0;
-    };
-    std::mutex verifyMutex;
-    std::condition_variable verifyCv;
-    std::condition_variable jobClosedCv;  // a verifier closed an abandoned job's file
-    std::vector<std::shared_ptr<HashJob>> hashJobs;
-    bool verifyStop = false;
-    std::vector<std::thread> verifiers;
-
-    // Worker only.
+    // Worker only. Files are hashed by the verifier while they arrive (it reads back what the network
+    // thread has written), then checked, synced and renamed there, so that hashing never holds up the transfers.
+    std::unique_ptr<FileVerifier> verifier;
     struct Transfer {
         size_t index = 0;
         CURL* easy = nullptr;
-        int fd = -1;
-        std::filesystem::path tempPath;
-        bool uniqueTemp = false;  // a fallback name because another downloader holds the usual one
-        std::shared_ptr<HashJob> job;
+        PartialFile partial;
+        std::shared_ptr<FileVerifier::Job> job;
         int64_t received = 0;     // bytes in the temporary file, resumed ones included
         int64_t resumeFrom = 0;
         bool bodyStarted = false;
@@ -189,7 +136,6 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     Clock::time_point lastProgressPost{};
     int64_t lastPostedBytes = -1;
     int lastPostedCount = -1;
-    int uniqueCounter = 0;
     std::vector<std::pair<std::string, int64_t>> begunTries;  // file-begin callbacks not posted yet
 
     void Wake() {
@@ -204,26 +150,6 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     }
 
     void Run();
-    // Closes a job's duplicate descriptor (under verifyMutex).
-    void CloseJobFile(HashJob& job) {
-        if (job.fd < 0) return;
-        ::close(job.fd);
-        job.fd = -1;
-        jobClosedCv.notify_all();
-    }
-    // When an abandoned job of an earlier try still holds `path` open (and so its lock), waits until its
-    // verifier lets go; false when no job of ours holds it.
-    bool WaitForOwnVerifier(const std::filesystem::path& path) {
-        std::unique_lock<std::mutex> lock(verifyMutex);
-        const auto holds = [&] {
-            return std::any_of(hashJobs.begin(), hashJobs.end(),
-                               [&](const auto& j) { return j->fd >= 0 && j->abandoned && j->tempPath == path; });
-        };
-        if (!holds()) return false;
-        verifyCv.notify_all();
-        jobClosedCv.wait_for(lock, std::chrono::seconds(5), [&] { return !holds(); });
-        return true;
-    }
     void RequestAddresses(const std::vector<size_t>& indices);
     // Posts the file-begin callbacks of the tries started since the last call, in one main-thread call.
     void PostBegun() {
@@ -238,9 +164,6 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     void StartTransfer(size_t index, const std::string& url);
     void FinishTransfer(Transfer& t, CURLcode rc);
     void FailTry(size_t index, const std::string& error);
-    void VerifyLoop();
-    // Hashes what has arrived; when the transfer is over, checks, syncs and renames. False when the job is gone.
-    bool Advance(HashJob& job);
     void PostProgress(bool force);
     void Complete(bool succeeded, const std::string& error);
     int64_t CurrentBytes() const {
@@ -380,7 +303,13 @@ void Downloader::Core::Run() {
     std::string finalError = PrepareFolders();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
-    for (unsigned i = 0; i < verifierCount; ++i) verifiers.emplace_back([this] { VerifyLoop(); });
+    verifier = std::make_unique<FileVerifier>(
+        files, FileVerifier::Options{options.syncBeforeRename, options.resume}, [this](size_t index, const std::string& e) {
+            std::lock_guard<std::mutex> lock(mutex);
+            verified.push_back(Verified{index, e});
+            if (multi) curl_multi_wakeup(multi);
+        });
+    verifier->Start(verifierCount);
     PostProgress(true);
     bool succeeded = false;
 
@@ -499,27 +428,16 @@ void Downloader::Core::Run() {
 
     // Abort what is still running; partial files stay for a later resume.
     for (auto& t : active) {
-        if (t->job) {
-            std::lock_guard<std::mutex> lock(verifyMutex);
-            t->job->abandoned = true;
-        }
+        if (t->job) verifier->Abandon(*t->job);
         curl_multi_remove_handle(m, t->easy);
         curl_easy_cleanup(t->easy);
-        if (t->fd >= 0) ::close(t->fd);
-        const DownloadFile& f = files[t->index];
-        if (t->uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t->received == 0)
-            ::unlink(t->tempPath.c_str());
+        t->partial.Close();
+        if (!PartialFile::Keeps(files[t->index], options.resume, t->partial.IsUniqueName(), t->received, false))
+            ::unlink(t->partial.Path().c_str());
     }
     active.clear();
-    {
-        std::lock_guard<std::mutex> lock(verifyMutex);
-        verifyStop = true;
-    }
-    verifyCv.notify_all();
-    for (auto& v : verifiers) v.join();
-    verifiers.clear();
-    for (auto& job : hashJobs) CloseJobFile(*job);  // unchecked files stay temporary; a later download redoes them
-    hashJobs.clear();
+    verifier->Stop();  // unchecked files stay temporary; a later download redoes them
+    verifier.reset();
     for (CURL* e : idleHandles) curl_easy_cleanup(e);
     idleHandles.clear();
     {
@@ -588,57 +506,34 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
     t->index = index;
     t->lastActivity = Clock::now();
 
-    // The usual temporary name, locked so that two downloaders never write one file; a unique one otherwise.
-    t->tempPath = options.tempFolder / (f.fileName + ".part");
-    t->fd = OpenPartialFile(t->tempPath);
-    if (t->fd >= 0 && ::flock(t->fd, LOCK_EX | LOCK_NB) != 0 && WaitForOwnVerifier(t->tempPath))
-        ::flock(t->fd, LOCK_EX | LOCK_NB);  // our own verifier of an earlier try held it: free now
-    if (t->fd >= 0 && ::flock(t->fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(t->fd);
-        t->uniqueTemp = true;
-        t->tempPath = options.tempFolder /
-                      (f.fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++uniqueCounter) + ".part");
-        t->fd = ::open(t->tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (t->fd >= 0) ::flock(t->fd, LOCK_EX | LOCK_NB);
-    }
-    if (t->fd < 0) {
+    // The usual temporary name, locked so that two downloaders never write one file (a unique one
+    // otherwise); an earlier try of this download may still be letting go of it in the verifier.
+    std::string openError;
+    if (!t->partial.Open(options.tempFolder, f.fileName,
+                         [this](const std::filesystem::path& path) { return verifier->WaitForAbandoned(path); },
+                         &openError)) {
         --inFlight;
-        FailTry(index, "cannot create " + t->tempPath.string() + ": " + std::strerror(errno));
+        FailTry(index, openError);
         return;
     }
-    struct stat st {};
-    ::fstat(t->fd, &st);
-    const int64_t existing = st.st_size;
-    const bool canResume = options.resume && !t->uniqueTemp && f.size > 0 && !f.sha256.empty() && existing > 0 &&
-                           existing < f.size;
-    if (canResume) {  // ask for the rest; the whole file is hashed once it is complete
+    const int64_t existing = std::max<int64_t>(t->partial.Size(), 0);
+    if (PartialFile::Resumes(f, options.resume, t->partial.IsUniqueName(), existing)) {
+        // Ask for the rest; the whole file is hashed once it is complete.
         t->resumeFrom = existing;
         t->received = existing;
-        ::lseek(t->fd, existing, SEEK_SET);
+        ::lseek(t->partial.Fd(), existing, SEEK_SET);
     }
-    if (t->resumeFrom == 0 && (existing > 0) && ::ftruncate(t->fd, 0) != 0) {
-        ::close(t->fd);
+    if (t->resumeFrom == 0 && existing > 0 && ::ftruncate(t->partial.Fd(), 0) != 0) {
         --inFlight;
         FailTry(index, std::string("cannot truncate the temporary file: ") + std::strerror(errno));
         return;
     }
-
-    t->job = std::make_shared<HashJob>();
-    t->job->index = index;
-    t->job->fd = ::fcntl(t->fd, F_DUPFD_CLOEXEC, 0);  // never inherited by a child process (its lock with it)
-    t->job->tempPath = t->tempPath;
-    t->job->written.store(t->received, std::memory_order_release);
-    if (t->job->fd < 0) {
-        ::close(t->fd);
+    t->job = verifier->Track(index, t->partial.Fd(), t->partial.Path(), t->received);
+    if (!t->job) {
         --inFlight;
         FailTry(index, std::string("cannot duplicate a descriptor: ") + std::strerror(errno));
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(verifyMutex);
-        hashJobs.push_back(t->job);
-    }
-    verifyCv.notify_one();
 
     CURL* e = nullptr;
     if (!idleHandles.empty()) {
@@ -716,7 +611,7 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
                 t->received = 0;
                 t->job->generation.fetch_add(1, std::memory_order_acq_rel);
                 t->job->written.store(0, std::memory_order_release);
-                if (::ftruncate(t->fd, 0) != 0 || ::lseek(t->fd, 0, SEEK_SET) != 0) {
+                if (::ftruncate(t->partial.Fd(), 0) != 0 || ::lseek(t->partial.Fd(), 0, SEEK_SET) != 0) {
                     t->error = "cannot truncate the temporary file";
                     return 0;
                 }
@@ -744,7 +639,7 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
         t->discard = true;
         return 0;
     }
-    if (!WriteAll(t->fd, data, n)) {
+    if (!WriteAll(t->partial.Fd(), data, n)) {
         t->error = std::string("cannot write the temporary file: ") + std::strerror(errno);
         return 0;
     }
@@ -771,124 +666,23 @@ void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
         }
     }
     const size_t index = t.index;
-    {
-        std::lock_guard<std::mutex> lock(verifyMutex);
-        if (error.empty()) {
-            t.job->finished = true;
-        } else {
-            t.job->abandoned = true;
-            // The duplicate shares the file's lock: closed now unless a verifier is reading through it,
-            // so that the file's next try finds the partial file free to resume.
-            if (!t.job->busy) CloseJobFile(*t.job);
-        }
-    }
-    verifyCv.notify_all();
-    ::close(t.fd);
+    if (error.empty())
+        verifier->Finish(*t.job);
+    else
+        verifier->Abandon(*t.job);
+    t.partial.Close();
     if (error.empty()) {
         state[index] = FileState::Verifying;
         verifyingBytes += std::max<int64_t>(f.size, 0);  // counted on until it is checked, never dropped
-    } else if (t.discard || t.uniqueTemp || !options.resume || f.sha256.empty() || f.size <= 0 || t.received == 0) {
-        ::unlink(t.tempPath.c_str());
+    } else if (!PartialFile::Keeps(f, options.resume, t.partial.IsUniqueName(), t.received, t.discard)) {
+        ::unlink(t.partial.Path().c_str());
     }
-    t.fd = -1;
     curl_multi_remove_handle(multi, t.easy);
     idleHandles.push_back(t.easy);
     auto it = std::find_if(active.begin(), active.end(), [&](const auto& p) { return p.get() == &t; });
     active.erase(it);  // destroys t
     --inFlight;        // the network slot is free; verification goes on beside
     if (!error.empty()) FailTry(index, error);
-}
-
-void Downloader::Core::VerifyLoop() {
-    std::unique_lock<std::mutex> lock(verifyMutex);
-    while (!verifyStop) {
-        std::shared_ptr<HashJob> job;
-        for (const auto& j : hashJobs) {
-            if (j->busy) continue;
-            const int64_t backlog = j->written.load(std::memory_order_acquire) - j->hashed;
-            if (j->finished || j->abandoned || backlog >= (1 << 20) ||
-                j->generation.load(std::memory_order_acquire) != j->seenGeneration) {
-                job = j;
-                break;
-            }
-        }
-        if (!job) {
-            verifyCv.wait_for(lock, std::chrono::milliseconds(5));
-            continue;
-        }
-        job->busy = true;
-        lock.unlock();
-        const bool keep = Advance(*job);
-        lock.lock();
-        job->busy = false;
-        if (!keep) hashJobs.erase(std::find(hashJobs.begin(), hashJobs.end(), job));
-    }
-}
-
-bool Downloader::Core::Advance(HashJob& job) {
-    bool finished = false, abandoned = false;
-    {
-        std::lock_guard<std::mutex> lock(verifyMutex);
-        finished = job.finished;
-        abandoned = job.abandoned;
-    }
-    if (abandoned) {
-        std::lock_guard<std::mutex> lock(verifyMutex);
-        CloseJobFile(job);
-        return false;
-    }
-    std::string error;
-    thread_local std::vector<char> buffer(1 << 20);  // one per verifier thread, for all its files
-    for (;;) {
-        const uint32_t generation = job.generation.load(std::memory_order_acquire);
-        if (generation != job.seenGeneration) {
-            job.seenGeneration = generation;
-            job.hash.Reset();
-            job.hashed = 0;
-        }
-        const int64_t written = job.written.load(std::memory_order_acquire);
-        if (job.hashed >= written) break;
-        const size_t want = static_cast<size_t>(std::min<int64_t>(written - job.hashed, buffer.size()));
-        const ssize_t n = ::pread(job.fd, buffer.data(), want, job.hashed);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::string("cannot read the temporary file back: ") + (n < 0 ? std::strerror(errno) : "it is shorter");
-            break;
-        }
-        if (job.generation.load(std::memory_order_acquire) != generation) continue;  // started over meanwhile
-        job.hash.Update(buffer.data(), static_cast<size_t>(n));
-        job.hashed += n;
-        if (!finished && job.hashed >= written) break;
-    }
-    if (!finished && error.empty()) return true;  // more to come
-
-    const DownloadFile& f = files[job.index];
-    bool discard = false;
-    if (error.empty() && f.size >= 0 && job.hash.Size() != static_cast<uint64_t>(f.size)) {
-        error = "the temporary file has " + std::to_string(job.hash.Size()) + " bytes, not " + std::to_string(f.size);
-        discard = true;
-    } else if (error.empty() && !f.sha256.empty() && job.hash.Sha256Hex() != f.sha256) {
-        error = "SHA-256 mismatch: the file is not the one the manifest gives";
-        discard = true;
-    }
-    if (error.empty() && options.syncBeforeRename && ::fsync(job.fd) != 0)
-        error = std::string("cannot write the file: ") + std::strerror(errno);
-    if (error.empty() && !StillNames(job.fd, job.tempPath)) {
-        // Something else took the temporary name meanwhile (a link, another file): never move it into place.
-        error = "the temporary file " + job.tempPath.string() + " was replaced while it arrived";
-        discard = true;
-    }
-    if (error.empty() && ::rename(job.tempPath.c_str(), f.destination.c_str()) != 0)
-        error = "cannot move the file into place: " + std::string(std::strerror(errno));
-    {
-        std::lock_guard<std::mutex> lock(verifyMutex);
-        CloseJobFile(job);
-    }
-    if (discard || (!error.empty() && !options.resume)) ::unlink(job.tempPath.c_str());
-    std::lock_guard<std::mutex> lock(mutex);
-    verified.push_back(Verified{job.index, error});
-    if (multi) curl_multi_wakeup(multi);
-    return false;
 }
 
 void Downloader::Core::FailTry(size_t index, const std::string& error) {
