@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Bundles/AssetProvider.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/InitializeParameters.h"
@@ -122,8 +123,8 @@ private:
     void FetchManifest(const std::string& version, int timeoutSeconds, const std::shared_ptr<AsyncOperationBase>& operation,
                        std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done);
     std::shared_ptr<const PackageManifest> LocalManifest(const std::string& version, std::string* error) const;
-    std::shared_ptr<AssetProvider> ProviderFor(int kind, const std::string& key, const PackageAssetInfo& info,
-                                               bool* created);
+    std::shared_ptr<AssetProvider> ProviderFor(AssetProvider::EKind kind, const std::string& key,
+                                               const PackageAssetInfo& info, bool* created);
     std::vector<std::shared_ptr<BundleLoader>> LoadersOf(const std::string& location);
     void Enqueue(const std::shared_ptr<AssetProvider>& provider, int priority);
     void RunQueue();
