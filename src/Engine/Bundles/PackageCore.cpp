@@ -79,9 +79,14 @@ void PackageCore::Track(const std::shared_ptr<AsyncOperationBase>& operation) {
     m_Operations.push_back(operation);
 }
 
-std::string PackageCore::CheckReady() const {
+std::string PackageCore::CheckInitialised() const {
     if (m_Destroyed) return "package " + m_Name + " was destroyed";
     if (m_InitStatus != EOperationStatus::Succeeded) return "package " + m_Name + " is not initialised";
+    return {};
+}
+
+std::string PackageCore::CheckReady() const {
+    if (auto error = CheckInitialised(); !error.empty()) return error;
     if (!m_Active) return "package " + m_Name + " has no active manifest";
     return {};
 }
@@ -403,10 +408,8 @@ std::shared_ptr<UpdatePackageManifestOperation> PackageCore::UpdatePackageManife
                                                                                         int timeoutSeconds) {
     auto op = std::make_shared<UpdatePackageManifestOperation>();
     Track(op);
-    std::string error;
-    if (m_Destroyed) error = "package " + m_Name + " was destroyed";
-    else if (m_InitStatus != EOperationStatus::Succeeded) error = "package " + m_Name + " is not initialised";
-    else error = FileNameRules::CheckNameToken("version", version);
+    std::string error = CheckInitialised();
+    if (error.empty()) error = FileNameRules::CheckNameToken("version", version);
     if (!error.empty()) {
         PostComplete(op, false, error);
         return op;
@@ -430,10 +433,8 @@ std::shared_ptr<PreDownloadContentOperation> PackageCore::PreDownloadContentAsyn
     op->m_Core = weak_from_this();
     op->m_Version = version;
     Track(op);
-    std::string error;
-    if (m_Destroyed) error = "package " + m_Name + " was destroyed";
-    else if (m_InitStatus != EOperationStatus::Succeeded) error = "package " + m_Name + " is not initialised";
-    else error = FileNameRules::CheckNameToken("version", version);
+    std::string error = CheckInitialised();
+    if (error.empty()) error = FileNameRules::CheckNameToken("version", version);
     if (!error.empty()) {
         PostComplete(op, false, error);
         return op;

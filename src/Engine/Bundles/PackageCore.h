@@ -116,6 +116,8 @@ public:
 
 private:
     std::string StartInitialisation(const InitializeParameters& parameters);
+    // Empty when the package is initialised and not destroyed, else the reason.
+    std::string CheckInitialised() const;
     std::string CheckReady() const;
     void Activate(std::shared_ptr<const PackageManifest> manifest, const std::shared_ptr<AsyncOperationBase>& operation);
     // Finds the manifest of a version (device first, then the network in host mode) and hands it to `done` in

@@ -37,11 +37,6 @@
 
 namespace ZK::Game {
 
-namespace Bundles = Engine::Bundles;
-using Bundles::PackageSystem;
-using Engine::CancellationToken;
-using Engine::OperationCanceledException;
-using ZK::FW::Log;
 using namespace BundleResourceMgrDetail;
 
 // ---- Dynamic resources, pre-download, background download and cache ---------------------------------------------

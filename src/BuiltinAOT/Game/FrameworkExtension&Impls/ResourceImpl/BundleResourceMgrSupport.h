@@ -7,17 +7,22 @@
 
 #include "BuiltinAOT/Framework/Base/BaseMgr.h"
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
+#include "BuiltinAOT/Framework/Base/Log.h"
 #include "BuiltinAOT/Framework/Resource/IResourceMgr.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "Engine/Bundles/AsyncOperationBase.h"
 #include "Engine/Bundles/InitializeParameters.h"
+#include "Engine/Bundles/PackageSystem.h"
 #include "Engine/Task.h"
 
 namespace ZK::Game::BundleResourceMgrDetail {
 
 namespace Bundles = Engine::Bundles;
+using Bundles::PackageSystem;
 using Engine::CancellationToken;
+using Engine::OperationCanceledException;
+using ZK::FW::Log;
 
 inline constexpr int kTriesPerFile = INT_MAX;  // 2147483647
 inline constexpr int kTimeoutSeconds = 60;
