@@ -114,6 +114,33 @@ void PackageCore::OnFilesDownloaded(const std::vector<std::filesystem::path>& pa
     for (const auto& p : paths) MarkVerified(p);
 }
 
+void PackageCore::RecordChecked(const std::vector<std::string>& paths, EVerifyLevel level) {
+    for (const auto& path : paths) {
+        if (level == EVerifyLevel::High)
+            MarkVerified(path);
+        else
+            m_CheckedLevel[path] = level;
+    }
+}
+
+void PackageCore::RunOffMainThread(std::function<void()> work) {
+    if (Player* player = Player::Current())
+        player->GetThreadPool().Queue(std::move(work));
+    else
+        work();
+}
+
+void PackageCore::PostManifest(const std::shared_ptr<AsyncOperationBase>& operation,
+                               std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done,
+                               std::shared_ptr<const PackageManifest> manifest, std::string error) {
+    Post([weak = weak_from_this(), operation, done = std::move(done), manifest = std::move(manifest),
+          error = std::move(error)] {
+        auto self = weak.lock();
+        if (!self || self->m_Destroyed || operation->IsDone()) return;
+        done(manifest, error);
+    });
+}
+
 // ---- life ------------------------------------------------------------------------------------------------------
 
 void PackageCore::Destroy() {
@@ -272,12 +299,7 @@ std::shared_ptr<InitializationOperation> PackageCore::InitializeAsync(Initialize
     auto finish = [weak = weak_from_this(), op](std::vector<std::string> passed, EVerifyLevel level) {
         auto self = weak.lock();
         if (!self || self->m_Destroyed) return;
-        for (auto& path : passed) {
-            if (level == EVerifyLevel::High)
-                self->MarkVerified(path);
-            else
-                self->m_CheckedLevel[path] = level;
-        }
+        self->RecordChecked(passed, level);
         self->m_InitStatus = EOperationStatus::Succeeded;
         op->Finish(true);
     };
@@ -298,10 +320,7 @@ std::shared_ptr<InitializationOperation> PackageCore::InitializeAsync(Initialize
         }
         Post([finish, passed = std::move(passed), level] { finish(passed, level); });
     };
-    if (Player* player = Player::Current())
-        player->GetThreadPool().Queue(std::move(work));
-    else
-        work();
+    RunOffMainThread(std::move(work));
     return op;
 }
 
@@ -312,12 +331,7 @@ void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
     auto finish = [weak = weak_from_this(), manifest, operation](std::vector<std::string> passed, EVerifyLevel level) {
         auto self = weak.lock();
         if (!self || self->m_Destroyed || operation->IsDone()) return;
-        for (auto& path : passed) {
-            if (level == EVerifyLevel::High)
-                self->MarkVerified(path);
-            else
-                self->m_CheckedLevel[path] = level;
-        }
+        self->RecordChecked(passed, level);
         self->m_Active = manifest;
         if (self->m_Cache) self->m_Cache->SetActiveManifest(manifest);
         operation->Finish(true);
@@ -340,10 +354,7 @@ void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
         for (const BundleInfo* b : cache->VerifyFiles(level, unchecked)) passed.push_back(cache->BundlePath(*b).string());
         Post([finish, passed = std::move(passed), level] { finish(passed, level); });
     };
-    if (Player* player = Player::Current())
-        player->GetThreadPool().Queue(std::move(work));
-    else
-        work();
+    RunOffMainThread(std::move(work));
 }
 
 void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
@@ -352,19 +363,11 @@ void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
     std::string error;
     if (m_Parameters.playMode != EPlayMode::HostPlayMode) {
         auto manifest = LocalManifest(version, &error);
-        Post([weak = weak_from_this(), manifest, error, done, operation] {
-            auto self = weak.lock();
-            if (!self || self->m_Destroyed || operation->IsDone()) return;
-            done(manifest, error);
-        });
+        PostManifest(operation, done, manifest, error);
         return;
     }
     if (m_Active && m_Active->Version() == version) {
-        Post([weak = weak_from_this(), manifest = m_Active, done, operation] {
-            auto self = weak.lock();
-            if (!self || self->m_Destroyed || operation->IsDone()) return;
-            done(manifest, {});
-        });
+        PostManifest(operation, done, m_Active, {});
         return;
     }
     // The cache first (the updater's own check), the app package's copy of that version, then the network;
@@ -494,15 +497,21 @@ std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFil
     return op;
 }
 
-std::unique_ptr<Downloader> PackageCore::MakeDownloader(std::vector<DownloadFile> files, int maxConcurrency,
-                                                        int64_t failedTryAgain, std::chrono::milliseconds timeout) {
+DownloaderOptions PackageCore::OptionsOfDownloads(int maxConcurrency, int64_t failedTryAgain,
+                                                 std::chrono::milliseconds timeout) const {
     DownloaderOptions options;
     options.maxConcurrency = std::max(1, maxConcurrency);
     options.failedTryAgain = std::max<int64_t>(0, failedTryAgain);
     options.timeout = timeout;
     options.retryDelay = m_Parameters.retryDelay;
-    options.tempFolder = m_Cache->TempFolder();
+    if (m_Cache) options.tempFolder = m_Cache->TempFolder();
     options.failureCounts = m_FailureCounts;
+    return options;
+}
+
+std::unique_ptr<Downloader> PackageCore::MakeDownloader(std::vector<DownloadFile> files, int maxConcurrency,
+                                                        int64_t failedTryAgain, std::chrono::milliseconds timeout) {
+    const DownloaderOptions options = OptionsOfDownloads(maxConcurrency, failedTryAgain, timeout);
     return std::make_unique<Downloader>(std::move(files), options, RemoteAddress(), MainThreadPost());
 }
 
@@ -524,13 +533,8 @@ std::shared_ptr<ResourceDownloader> PackageCore::CreateDownloader(const PackageM
         if (!manifest) return RefusedDownloader("package " + m_Name + " has no active manifest");
         files = m_Cache->DownloadList(m_Cache->Missing(*manifest, tags, m_Buildin.get()));
     }
-    DownloaderOptions options;
-    options.maxConcurrency = std::max(1, maxConcurrency);
-    options.failedTryAgain = std::max(0, failedTryAgain);
-    options.timeout = std::chrono::seconds(std::max(1, timeoutSeconds));
-    options.retryDelay = m_Parameters.retryDelay;
-    if (m_Cache) options.tempFolder = m_Cache->TempFolder();
-    options.failureCounts = m_FailureCounts;
+    const DownloaderOptions options =
+        OptionsOfDownloads(maxConcurrency, failedTryAgain, std::chrono::seconds(std::max(1, timeoutSeconds)));
     auto downloader = std::make_shared<ResourceDownloader>(weak_from_this(), std::move(files), options, RemoteAddress(),
                                                            MainThreadPost());
     std::erase_if(m_Downloaders, [](const std::weak_ptr<ResourceDownloader>& w) { return w.expired(); });

@@ -116,6 +116,16 @@ public:
 
 private:
     std::string StartInitialisation(const InitializeParameters& parameters);
+    // Files that passed a check at `level` (High: known good for the session).
+    void RecordChecked(const std::vector<std::string>& paths, EVerifyLevel level);
+    // Runs `work` on the player's thread pool (inline without a player).
+    static void RunOffMainThread(std::function<void()> work);
+    // Hands a found manifest (or the reason) to `done` in a later task phase, unless the operation ended.
+    void PostManifest(const std::shared_ptr<AsyncOperationBase>& operation,
+                      std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done,
+                      std::shared_ptr<const PackageManifest> manifest, std::string error);
+    DownloaderOptions OptionsOfDownloads(int maxConcurrency, int64_t failedTryAgain,
+                                         std::chrono::milliseconds timeout) const;
     // Empty when the package is initialised and not destroyed, else the reason.
     std::string CheckInitialised() const;
     std::string CheckReady() const;
