@@ -15,6 +15,9 @@ namespace {
 constexpr uint64_t kMaxManifestSize = 64ull << 20;
 constexpr uint64_t kMaxSmallFile = 4096;
 
+BundleResult Refused(std::string reason) { return BundleResult::Failure(EBundleFailure::Refused, std::move(reason)); }
+BundleResult IoFailure(std::string reason) { return BundleResult::Failure(EBundleFailure::Io, std::move(reason)); }
+
 // What lies at `path` itself, a link not followed.
 std::filesystem::file_status OwnStatus(const std::filesystem::path& path) {
     std::error_code ec;
@@ -41,14 +44,14 @@ bool IsUniqueFallbackName(std::string_view base) {
 bool CacheFileSystem::IsResumablePartialName(std::string_view name) {
     if (!EndsWith(name, ".part")) return false;
     const std::string_view base = name.substr(0, name.size() - 5);
-    if (!FileNameRules::CheckFileName(base).empty() || IsUniqueFallbackName(base)) return false;
+    if (FileNameRules::CheckFileName(base).Failed() || IsUniqueFallbackName(base)) return false;
     // Manifest files are fetched whole every time.
     return !EndsWith(base, ".manifest") && !EndsWith(base, ".hash") && !EndsWith(base, ".sig");
 }
 
 CacheFileSystem::CacheFileSystem(CacheFileSystemParameters parameters) : m_Parameters(std::move(parameters)) {
-    if (auto e = FileNameRules::CheckNameToken("platform name", m_Parameters.platform); !e.empty()) throw BundleError(e);
-    if (auto e = FileNameRules::CheckNameToken("package name", m_Parameters.package); !e.empty()) throw BundleError(e);
+    if (auto e = FileNameRules::CheckNameToken("platform name", m_Parameters.platform); e.Failed()) throw BundleError(e.Reason());
+    if (auto e = FileNameRules::CheckNameToken("package name", m_Parameters.package); e.Failed()) throw BundleError(e.Reason());
     m_Root = m_Parameters.dataFolder / "Bundles" / m_Parameters.platform / m_Parameters.package;
 }
 
@@ -67,8 +70,8 @@ std::filesystem::path CacheFileSystem::SignaturePath(const std::string& version)
 
 std::shared_ptr<const PackageManifest> CacheFileSystem::LoadManifest(const std::string& version,
                                                                      std::string* error) const {
-    if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) {
-        if (error) *error = e;
+    if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) {
+        if (error) *error = e.Reason();
         return nullptr;
     }
     auto manifest = BundleFileIO::Read(ManifestPath(version), kMaxManifestSize);
@@ -89,7 +92,7 @@ std::shared_ptr<const PackageManifest> CacheFileSystem::LoadManifest(const std::
 
 void CacheFileSystem::StoreManifestFiles(const std::string& version, const std::string& manifest,
                                          const std::string& hash, const std::string& signature) {
-    if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) throw BundleError(e);
+    if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) throw BundleError(e.Reason());
     // The manifest goes last: a manifest file is only ever there with its hash and signature beside it.
     BundleFileIO::WriteAtomic(HashPath(version), hash, TempFolder());
     BundleFileIO::WriteAtomic(SignaturePath(version), signature, TempFolder());
@@ -212,7 +215,7 @@ std::vector<DownloadFile> CacheFileSystem::DownloadList(const std::vector<const 
     return out;
 }
 
-std::string CacheFileSystem::Clear(EFileClearMode mode, const std::string& version,
+BundleResult CacheFileSystem::Clear(EFileClearMode mode, const std::string& version,
                                    const std::set<std::string>& inUse) {
     std::error_code ec;
     auto removeUnless = [&](const std::filesystem::path& folder, const std::set<std::string>& keep) {
@@ -227,34 +230,36 @@ std::string CacheFileSystem::Clear(EFileClearMode mode, const std::string& versi
     };
     switch (mode) {
         case EFileClearMode::ClearUnusedBundleFiles: {
-            if (!m_Active) return "no active manifest: cannot tell which bundle files are unused";
+            if (!m_Active) return Refused("no active manifest: cannot tell which bundle files are unused");
             std::set<std::string> keep = inUse;
             for (const BundleInfo& b : m_Active->Bundles())
                 keep.insert(FileNameRules::StoredName(b.fileName, m_Parameters.appendFileExtension));
             const int failed = removeUnless(BundleFolder(), keep);
             VerifyReport ignored;
             CleanTemp(ignored, EPartials::OfActiveManifest);
-            return failed ? "could not remove " + std::to_string(failed) + " unused bundle files" : std::string();
+            if (failed) return IoFailure("could not remove " + std::to_string(failed) + " unused bundle files");
+            return {};
         }
         case EFileClearMode::ClearUnusedManifestFiles: {
-            if (!m_Active) return "no active manifest: cannot tell which manifest files are unused";
+            if (!m_Active) return Refused("no active manifest: cannot tell which manifest files are unused");
             const std::string& v = m_Active->Version();
             const std::set<std::string> keep{FileNameRules::ManifestFileName(m_Parameters.package, v),
                                              FileNameRules::HashFileName(m_Parameters.package, v),
                                              FileNameRules::SignatureFileName(m_Parameters.package, v)};
             const int failed = removeUnless(ManifestFolder(), keep);
-            return failed ? "could not remove " + std::to_string(failed) + " unused manifest files" : std::string();
+            if (failed) return IoFailure("could not remove " + std::to_string(failed) + " unused manifest files");
+            return {};
         }
         case EFileClearMode::ClearManifestFilesOfVersion: {
-            if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) return e;
+            if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) return e;
             for (const auto& path : {ManifestPath(version), HashPath(version), SignaturePath(version)}) {
                 std::error_code e2;
-                if (!std::filesystem::remove(path, e2) && e2) return "could not remove " + path.string();
+                if (!std::filesystem::remove(path, e2) && e2) return IoFailure("could not remove " + path.string());
             }
             return {};
         }
     }
-    return "unknown clear mode";
+    return Refused("unknown clear mode");
 }
 
 }  // namespace Engine::Bundles

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/PackageManifest.h"
@@ -86,8 +87,9 @@ public:
     std::vector<DownloadFile> DownloadList(const std::vector<const BundleInfo*>& bundles) const;
 
     // Removes cached files by mode; `version` is for ClearManifestFilesOfVersion. ClearUnusedBundleFiles
-    // also keeps the files named in `inUse` (stored names of bundles that are open). Empty text on success.
-    std::string Clear(EFileClearMode mode, const std::string& version = {}, const std::set<std::string>& inUse = {});
+    // also keeps the files named in `inUse` (stored names of bundles that are open). A Refused failure for a
+    // mode it cannot apply, an Io failure for files it could not remove.
+    BundleResult Clear(EFileClearMode mode, const std::string& version = {}, const std::set<std::string>& inUse = {});
 
 private:
     enum class EPartials { KeepAll, OfActiveManifest };

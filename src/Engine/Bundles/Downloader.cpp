@@ -59,7 +59,7 @@ void Downloader::Begin() {
     c.status = EOperationStatus::Processing;
     std::string invalid;
     for (const auto& f : c.files) {
-        if (auto e = FileNameRules::CheckFileName(f.fileName); !e.empty()) invalid = e;
+        if (auto e = FileNameRules::CheckFileName(f.fileName); e.Failed()) invalid = e.Reason();
         else if (f.destination.empty()) invalid = "file " + f.fileName + " has no destination";
     }
     if (c.options.tempFolder.empty()) invalid = "the downloader has no temporary folder";

@@ -39,8 +39,8 @@ ManifestUpdater::~ManifestUpdater() {
 void ManifestUpdater::Begin() {
     if (m_Status != EOperationStatus::None) return;
     m_Status = EOperationStatus::Processing;
-    if (auto e = FileNameRules::CheckNameToken("version", m_Version); !e.empty()) {
-        m_Post([this, alive = m_Alive, e] {
+    if (auto e = FileNameRules::CheckNameToken("version", m_Version); e.Failed()) {
+        m_Post([this, alive = m_Alive, e = e.Reason()] {
             if (*alive) Finish(nullptr, e);
         });
         return;

@@ -253,8 +253,9 @@ std::string PackageCore::StartInitialisation(const InitializeParameters& p) {
             m_Remote = fs.RemoteServices();
             m_CacheOpener = fs.Opener();
             if (m_Buildin && m_Buildin->HasList() && m_Buildin->Parameters().copyBuildinPackageManifest) {
-                if (auto e = m_Buildin->CopyManifestToCache(*m_Cache); !e.empty())
-                    Debug::LogWarning("Package " + m_Name + ": the app package's manifest was not copied into the cache: " + e);
+                if (auto e = m_Buildin->CopyManifestToCache(*m_Cache); e.Failed())
+                    Debug::LogWarning("Package " + m_Name + ": the app package's manifest was not copied into the cache: " +
+                                      e.Reason());
             }
         }
         std::string error;
@@ -412,7 +413,7 @@ std::shared_ptr<UpdatePackageManifestOperation> PackageCore::UpdatePackageManife
     auto op = std::make_shared<UpdatePackageManifestOperation>();
     Track(op);
     std::string error = CheckInitialised();
-    if (error.empty()) error = FileNameRules::CheckNameToken("version", version);
+    if (error.empty()) error = FileNameRules::CheckNameToken("version", version).Reason();
     if (!error.empty()) {
         PostComplete(op, false, error);
         return op;
@@ -437,7 +438,7 @@ std::shared_ptr<PreDownloadContentOperation> PackageCore::PreDownloadContentAsyn
     op->m_Version = version;
     Track(op);
     std::string error = CheckInitialised();
-    if (error.empty()) error = FileNameRules::CheckNameToken("version", version);
+    if (error.empty()) error = FileNameRules::CheckNameToken("version", version).Reason();
     if (!error.empty()) {
         PostComplete(op, false, error);
         return op;
@@ -480,7 +481,7 @@ std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFil
         const auto folder = self->m_Cache->BundleFolder();
         for (const auto& [name, loader] : self->m_Loaders)
             if (loader->Path().parent_path() == folder) inUse.insert(loader->Path().filename().string());
-        const std::string error = self->m_Cache->Clear(mode, version, inUse);
+        const std::string error = self->m_Cache->Clear(mode, version, inUse).Reason();
         for (auto it = self->m_CheckedLevel.begin(); it != self->m_CheckedLevel.end();) {
             std::error_code ec;
             if (!std::filesystem::exists(it->first, ec)) {

@@ -78,8 +78,8 @@ std::vector<std::string> TextList(const json& object, const char* key, const std
 }  // namespace
 
 PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
-    if (auto e = FileNameRules::CheckNameToken("package name", m_Data.package); !e.empty()) Refuse(e);
-    if (auto e = FileNameRules::CheckNameToken("version", m_Data.version); !e.empty()) Refuse(e);
+    if (auto e = FileNameRules::CheckNameToken("package name", m_Data.package); e.Failed()) Refuse(e.Reason());
+    if (auto e = FileNameRules::CheckNameToken("version", m_Data.version); e.Failed()) Refuse(e.Reason());
     const uint64_t maxSize = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     std::set<std::string> fileNames, storedNames;
     for (size_t i = 0; i < m_Data.bundles.size(); ++i) {
@@ -87,7 +87,7 @@ PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
         if (b.name.empty()) Refuse("a bundle has an empty name");
         const std::string where = "bundle \"" + b.name + "\"";
         if (!m_BundleIndex.emplace(b.name, i).second) Refuse("two bundles are named \"" + b.name + "\"");
-        if (auto e = FileNameRules::CheckFileName(b.fileName); !e.empty()) Refuse(where + ": " + e);
+        if (auto e = FileNameRules::CheckFileName(b.fileName); e.Failed()) Refuse(where + ": " + e.Reason());
         for (const char* reserved : {".manifest", ".hash", ".sig", ".part"}) {
             const std::string_view suffix(reserved);
             if (b.fileName.size() >= suffix.size() &&
@@ -232,7 +232,7 @@ PackageManifest PackageManifest::Verify(std::string_view manifestBytes, std::str
     if (!hash.empty() && hash.back() == '\n') hash.remove_suffix(1);
     if (!IsSha256Hex(hash)) Refuse("the hash file does not hold a SHA-256 in lowercase hex");
     if (hash != HashStream::Sha256Hex(manifestBytes)) Refuse("its SHA-256 does not match the hash file");
-    if (auto e = ManifestSignature::Verify(publicKeyPem, manifestBytes, signatureText); !e.empty()) Refuse(e);
+    if (auto e = ManifestSignature::Verify(publicKeyPem, manifestBytes, signatureText); e.Failed()) Refuse(e.Reason());
     return Parse(manifestBytes, expectedPackage, expectedVersion);
 }
 

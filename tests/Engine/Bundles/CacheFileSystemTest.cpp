@@ -197,7 +197,7 @@ TEST_F(BundleCache, VerifyDropsFilesThatFailTheirLevelAndCleansTemporaryFiles) {
     // A partial file of a bundle another version names stays for that version's download to resume.
     EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"busy.part", "gone.bundle.part", level2Part}));
     // A clear of unused bundle files keeps only what the active manifest names (busy.part is free by now).
-    EXPECT_EQ(cache->Clear(EFileClearMode::ClearUnusedBundleFiles), "");
+    EXPECT_TRUE(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).Succeeded());
     EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{level2Part}));
 }
 
@@ -233,19 +233,19 @@ TEST_F(BundleCache, ClearModesRemoveOnlyWhatTheyName) {
     DownloadAll();
     EXPECT_EQ(FilesIn(cache->BundleFolder()).size(), 5u);
 
-    EXPECT_EQ(cache->Clear(EFileClearMode::ClearUnusedBundleFiles), "");
+    EXPECT_TRUE(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).Succeeded());
     EXPECT_EQ(FilesIn(cache->BundleFolder()).size(), 4u);
     EXPECT_FALSE(std::filesystem::exists(common1));
     EXPECT_TRUE(cache->Missing(*cache->ActiveManifest()).empty());
 
-    EXPECT_EQ(cache->Clear(EFileClearMode::ClearUnusedManifestFiles), "");
+    EXPECT_TRUE(cache->Clear(EFileClearMode::ClearUnusedManifestFiles).Succeeded());
     EXPECT_EQ(FilesIn(cache->ManifestFolder()),
               (std::vector<std::string>{"main_2.0.0.hash", "main_2.0.0.manifest", "main_2.0.0.sig"}));
-    EXPECT_EQ(cache->Clear(EFileClearMode::ClearManifestFilesOfVersion, "2.0.0"), "");
+    EXPECT_TRUE(cache->Clear(EFileClearMode::ClearManifestFilesOfVersion, "2.0.0").Succeeded());
     EXPECT_TRUE(FilesIn(cache->ManifestFolder()).empty());
-    EXPECT_NE(cache->Clear(EFileClearMode::ClearManifestFilesOfVersion, "../2.0.0"), "");
+    EXPECT_EQ(cache->Clear(EFileClearMode::ClearManifestFilesOfVersion, "../2.0.0").Kind(), EBundleFailure::Refused);
     cache->SetActiveManifest(nullptr);
-    EXPECT_NE(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).find("no active manifest"), std::string::npos);
+    EXPECT_EQ(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).Kind(), EBundleFailure::Refused) << "no active manifest";
     EXPECT_EQ(FilesIn(cache->BundleFolder()).size(), 4u);
 }
 
@@ -266,7 +266,7 @@ TEST_F(BundleCache, BuiltinFilesServeBundlesAndCopyTheirManifest) {
     auto bundle = BundleFile::Open(buildin.BundlePath(ui), manifest->BundleOffset(), ui.crc);
     EXPECT_NE(bundle->Find("Assets/UI/Login.prefab"), nullptr);
 
-    EXPECT_EQ(buildin.CopyManifestToCache(*cache), "");
+    EXPECT_TRUE(buildin.CopyManifestToCache(*cache).Succeeded());
     auto cached = cache->LoadManifest("1.0.0", &error);
     ASSERT_TRUE(cached) << error;
     // With APPEND_FILE_EXTENSION the cache keeps the extension.

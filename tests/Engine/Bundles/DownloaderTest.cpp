@@ -168,7 +168,7 @@ TEST_F(BundleDownload, FaultsFailTheTryAndLeaveNothingCorrupt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cache->Clear(EFileClearMode::ClearUnusedBundleFiles);
+        EXPECT_TRUE(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).Succeeded());
         std::filesystem::remove_all(cache->BundleFolder());
         std::filesystem::remove_all(cache->TempFolder());
         errors.clear();

@@ -158,6 +158,19 @@ TEST(BundleManifest, VerifyChecksHashAndSignature) {
     EXPECT_THROW(ManifestSignature::Sign(keys.publicKeyPem, bytes), BundleError);
 }
 
+TEST(BundleManifest, ASignatureCheckSaysSuccessOrASignatureFailure) {
+    const auto keys = ManifestSignature::GenerateKeyPair();
+    const std::string data = "manifest bytes";
+    const std::string signature = ManifestSignature::Sign(keys.privateKeyPem, data);
+    EXPECT_TRUE(ManifestSignature::Verify(keys.publicKeyPem, data, signature).Succeeded());
+    for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
+             {keys.publicKeyPem, data + "!"}, {keys.publicKeyPem, "x"}, {"not a key", data}}) {
+        const auto result = ManifestSignature::Verify(key, text, text == "x" ? "zz" : signature);
+        EXPECT_EQ(result.Kind(), EBundleFailure::Signature) << text;
+        EXPECT_FALSE(result.Reason().empty());
+    }
+}
+
 TEST(BundleContainer, OpensAtOffsetWithCrcAndRefusesDamage) {
     ZKTest::TempDir dir;
     const auto a = dir.Write("a.txt", "alpha");
@@ -197,10 +210,10 @@ TEST(BundleContainer, OpensAtOffsetWithCrcAndRefusesDamage) {
 
 TEST(BundleNames, FileNameRulesAndStoredNames) {
     for (const char* good : {"a.bundle", "ui_login_0123.bundle", "x+y-z.mp4", "noext"})
-        EXPECT_EQ(FileNameRules::CheckFileName(good), "") << good;
+        EXPECT_TRUE(FileNameRules::CheckFileName(good).Succeeded()) << good;
     for (const char* bad : {"", "/etc/x", "../x", "a/../b", "a\\b", "sub/x", ".", "..", "a b", "c:x", "a\nb"})
-        EXPECT_NE(FileNameRules::CheckFileName(bad), "") << bad;
-    EXPECT_NE(FileNameRules::CheckFileName(std::string(201, 'a')), "");
+        EXPECT_EQ(FileNameRules::CheckFileName(bad).Kind(), EBundleFailure::Refused) << bad;
+    EXPECT_TRUE(FileNameRules::CheckFileName(std::string(201, 'a')).Failed());
     EXPECT_EQ(FileNameRules::StoredName("ui_1.bundle", false), "ui_1");
     EXPECT_EQ(FileNameRules::StoredName("ui_1.bundle", true), "ui_1.bundle");
     EXPECT_EQ(FileNameRules::StoredName("noext", false), "noext");
