@@ -46,6 +46,16 @@ protected:
     void WriteResource(const std::string& name, const std::string& content) const {
         dir.Write("data/Resources/" + name + ".json", content);
     }
+    bool FrameworkLogHas(const std::string& text) const {
+        for (auto& line : logHelper->lines)
+            if (line.message == text) return true;
+        return false;
+    }
+    bool FrameworkLogContains(const std::string& fragment) const {
+        for (auto& line : logHelper->lines)
+            if (line.message.find(fragment) != std::string::npos) return true;
+        return false;
+    }
     std::string ReadDataFile(const std::string& name) const { return ZKTest::ReadFile(dir / ("persistent/" + name)); }
 
     Engine::PlayerConfig config;

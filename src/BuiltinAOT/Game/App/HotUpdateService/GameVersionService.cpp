@@ -13,6 +13,8 @@
 #include "BuiltinAOT/Framework/Resource/SimpleRawFileAccess.h"
 #include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
 #include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
+#include "BuiltinAOT/Game/App/BI/BIEventTracker.h"
+#include "BuiltinAOT/Game/App/BI/LossTrack.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "Engine/Application.h"
 #include "Engine/Format.h"
@@ -191,8 +193,7 @@ void GameVersionService::UseNextHost() {
         m_BackupGate = backups[slot - 1];
         m_UseBackupGate = true;
     }
-    if (LauncherServices::TrackGuideEvent)
-        LauncherServices::TrackGuideEvent("RU_ACC_SWITCH", GateUrl(), std::to_string(m_BackupGateIndex));
+    BI::BIEventTracker::TrackGuideEvent("RU_ACC_SWITCH", GateUrl(), std::to_string(m_BackupGateIndex));
 }
 
 // ---- the check ----
@@ -208,6 +209,7 @@ Engine::Task<Result> GameVersionService::RequestUpdateInfo() {
     const std::string body = request.dump(-1, ' ', false, json::error_handler_t::replace);
     FW::Log::Info("** requestUpdateInfo, url:" + address + ", device_id:" + deviceId + ", version:" +
                   m_LocalVersion.ToString() + ", pkg_version:" + m_InAppVersion.ToString());
+    BI::BIEventTracker::TrackNetWorkBegin("15_check_update_begin");
     Result result;
     auto* web = FW::FrameworkManagerManager::GetManager<FW::WebRequestMgr>();
     if (!web) {
@@ -218,6 +220,7 @@ Engine::Task<Result> GameVersionService::RequestUpdateInfo() {
     }
     FW::Log::Info(Engine::Format("RequestUpdateInfo response: err:{0}, rsp: {1}, code: {2}",
                                  Text(result.ErrorDescription), result.ResponseContent, result.ResponseCode));
+    BI::BIEventTracker::TrackNetWorkEnd("25_check_update_end");
     co_return result;
 }
 
@@ -279,7 +282,7 @@ Engine::Task<std::string> GameVersionService::CheckUpdateVersionAsync(int autoRe
         m_HotUpdateView->SetLoadingTipUp(BuiltinI18N::GetTip("id_tips_check_version", "check version"));
         m_HotUpdateView->SetLoadingTip("check_version");
     }
-    // Funnel step "check_update_begin" = "1": reported by the analytics trackers.
+    BI::LossTrack::Add(BI::LossTrack::LossReason::check_update_begin, "1");
     std::optional<Result> last;
     std::optional<Answer> answer;
     std::string lastError;
@@ -312,7 +315,7 @@ Engine::Task<std::string> GameVersionService::CheckUpdateVersionAsync(int autoRe
     if (!last) co_return std::string("unknown error.");
     if (!answer) co_return lastError.empty() ? std::string("unknown error.") : lastError;
     Apply(*answer);
-    // Funnel step "check_update_end" = "1".
+    BI::LossTrack::Add(BI::LossTrack::LossReason::check_update_end, "1");
     co_return std::string();
 }
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "BuiltinAOT/Framework/Base/BaseMgr.h"
+#include "BuiltinAOT/Game/App/SDK/ScreenUtils.h"
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
 #include "BuiltinAOT/Framework/Utility/ConverterExtension.h"
@@ -86,6 +87,8 @@ void InitSdk::Awake() {
     _gmChatSDKInit = false;
     _gmChatUnReadMsg = 0;
     InitJavaObject();
+    ScreenUtils::Init();
+    ScreenUtils::InitAndroidNotchScreen(androidJavaObject);
 }
 
 void InitSdk::Start() {
