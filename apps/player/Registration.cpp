@@ -2,6 +2,7 @@
 
 #include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
+#include "BuiltinAOT/Game/GameTypes.h"
 #include "Engine/EngineTypes.h"
 #include "FrameworkAOT/Utility/UtilityTypes.h"
 #include "Plugins/script/SDK/RegisterSdkTypes.h"
@@ -15,6 +16,7 @@ void RegisterAllTypes() {
     Norvane::RegisterUtilityTypes();
     ZK::Game::RegisterResourceTypes();
     norvanesdk::RegisterSdkTypes();
+    ZK::Game::RegisterGameTypes();
     Samples::RegisterSampleTypes();
 }
 

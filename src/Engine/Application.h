@@ -5,6 +5,7 @@
 
 #include "Engine/MathTypes.h"
 #include "Engine/PlayerConfig.h"
+#include "Engine/TextureFormat.h"
 
 namespace Engine {
 
@@ -68,6 +69,8 @@ public:
     static int GraphicsMemorySize() { return Device().graphicsMemorySize; }
     static int GraphicsShaderLevel() { return Device().graphicsShaderLevel; }
     static int MaxTextureSize() { return Device().maxTextureSize; }
+    static bool SupportsTextureFormat(TextureFormat format);
+    static bool SupportsInstancing() { return Device().supportsInstancing; }
 };
 
 }  // namespace Engine

@@ -60,6 +60,7 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
         safeArea = {a[0], a[1], a[2], a[3]};
     }
     Take(j, "extraCaFile", extraCaFile);
+    Take(j, "crashCollectorUrl", crashCollectorUrl);
     Take(j, "targetFrameRate", targetFrameRate);
     Take(j, "manualClock", manualClock);
     Take(j, "headless", headless);
@@ -80,6 +81,8 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
         Take(d, "graphicsMemorySize", device.graphicsMemorySize);
         Take(d, "graphicsShaderLevel", device.graphicsShaderLevel);
         Take(d, "maxTextureSize", device.maxTextureSize);
+        Take(d, "supportedTextureFormats", device.supportedTextureFormats);
+        Take(d, "supportsInstancing", device.supportsInstancing);
     }
 }
 
@@ -108,7 +111,8 @@ void PlayerConfig::ApplyArguments(const std::vector<std::string>& args) {
                                         "productName", "companyName", "systemLanguage", "dataPath",
                                         "persistentDataPath", "streamingAssetsPath", "temporaryCachePath",
                                         "sceneFolders", "screenWidth", "screenHeight", "screenDpi", "safeArea",
-                                        "targetFrameRate", "manualClock", "headless", "extraCaFile", "inputScript"};
+                                        "targetFrameRate", "manualClock", "headless", "extraCaFile", "inputScript",
+                                        "crashCollectorUrl"};
     for (auto it = values.begin(); it != values.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;

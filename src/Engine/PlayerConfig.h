@@ -41,6 +41,9 @@ struct DeviceInfo {
     int graphicsMemorySize = 2048;  // MiB
     int graphicsShaderLevel = 50;
     int maxTextureSize = 8192;
+    // The texture formats the graphics device samples (TextureFormat numbers); by default all ASTC sizes.
+    std::vector<int> supportedTextureFormats = {48, 49, 50, 51, 52, 53};
+    bool supportsInstancing = true;
 };
 
 struct PlayerConfig {
@@ -69,6 +72,8 @@ struct PlayerConfig {
 
     // A PEM file of CA certificates that web requests trust in addition to the system's (tests).
     std::string extraCaFile;
+    // Where the crash agent uploads its pending reports (HTTP POST); empty: reports stay on the device.
+    std::string crashCollectorUrl;
 
     // A JSON script of input frames the player replays (see InputScript.h); empty: none.
     std::string inputScript;

@@ -1,5 +1,8 @@
 // Static views of the running player's time, application, screen, device and input.
 #include "Engine/Application.h"
+
+#include <algorithm>
+
 #include "Engine/Input.h"
 #include "Engine/Player.h"
 #include "Engine/Time.h"
@@ -108,6 +111,10 @@ void Screen::SetResolution(int width, int height) {
 }
 
 const DeviceInfo& SystemInfo::Device() { return Config().device; }
+bool SystemInfo::SupportsTextureFormat(TextureFormat format) {
+    const auto& formats = Device().supportedTextureFormats;
+    return std::find(formats.begin(), formats.end(), static_cast<int>(format)) != formats.end();
+}
 
 // ---- Input ----
 void InputState::BeginFrame() {

@@ -302,6 +302,8 @@ void DevContentServer::Stop() {
     }
 }
 
+httplib::Server& DevContentServer::Http() { return m_Impl->server; }
+
 int DevContentServer::Port() const { return m_Impl->port; }
 std::string DevContentServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_Impl->port); }
 

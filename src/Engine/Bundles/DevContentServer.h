@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace httplib {
+class Server;
+}
+
 namespace Engine::Bundles {
 
 // A fault the development content server injects into answers. A request whose file name (the last
@@ -52,6 +56,9 @@ public:
     void SetFaults(std::vector<ContentFault> faults);
     void ClearFaults();
     void SetSeed(uint64_t seed);
+
+    // The HTTP server, for further endpoints (DevCrashCollector::Mount); add them before Start.
+    httplib::Server& Http();
 
     // Requests seen for a file name, and distinct client connections seen, since the start.
     uint64_t RequestCount(const std::string& fileName) const;

@@ -1,0 +1,322 @@
+#include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
+#include "BuiltinAOT/Framework/Base/Log.h"
+#include "BuiltinAOT/Framework/Resource/SimpleRawFileAccess.h"
+#include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
+#include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
+#include "BuiltinAOT/Game/App/BI/BIEventTracker.h"
+#include "BuiltinAOT/Game/App/BI/LossTrack.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
+#include "Engine/Application.h"
+#include "Engine/Format.h"
+#include "Engine/Log.h"
+#include "FrameworkAOT/Utility/Util.h"
+
+namespace ZK::Game {
+
+namespace {
+
+using nlohmann::json;
+using Result = FW::WebRequestMgr::WebRequestResult;
+
+// A version the gate names: exactly three dot-separated decimal numbers that fit 32 bits. These texts end up
+// in manifest requests, cache clearing and "version.txt", so nothing looser is taken.
+bool IsPlainVersion(const std::string& text) {
+    int parts = 0;
+    size_t i = 0;
+    while (true) {
+        size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == start || i - start > 10) return false;
+        if (std::stoll(text.substr(start, i - start)) > INT32_MAX) return false;
+        ++parts;
+        if (i == text.size()) break;
+        if (text[i] != '.') return false;
+        ++i;
+    }
+    return parts == 3;
+}
+
+// The first `count` characters of UTF-8 text.
+std::string Cut(const std::string& text, size_t count) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == count) return text.substr(0, i);
+            ++chars;
+        }
+    }
+    return text;
+}
+
+std::string Text(const std::optional<std::string>& s) { return s.value_or(std::string()); }
+
+std::string Utf8(const std::optional<std::vector<uint8_t>>& bytes) {
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+}  // namespace
+
+struct GameVersionService::Answer {
+    bool isWhiteDevice = false;
+    EUpdateType updateType = EUpdateType::NoUpdate;
+    std::string target;
+    std::string preDownload;
+    std::optional<std::string> country;
+    bool isAudit = false;
+};
+
+GameVersionService::GameVersionService() { LauncherServices::GameVersionService = this; }
+
+GameVersionService::~GameVersionService() {
+    if (LauncherServices::GameVersionService == this) LauncherServices::GameVersionService = nullptr;
+}
+
+// ---- versions and their files ----
+
+void GameVersionService::LoadInAppVersion() {
+    if (m_InAppVersion.IsValid()) return;
+    auto bytes = FW::SimpleRawFileAccess::ReadFromStreamingAssetPath(SVersionFilePath);
+    if (!bytes) {
+        Engine::Debug::LogError("LoadInAppVersion: the app package has no version.txt.");
+        return;
+    }
+    const std::string text = Utf8(bytes);
+    try {
+        m_InAppVersion = VersionCode(text);
+    } catch (const std::exception& e) {
+        Engine::Debug::LogError("LoadInAppVersion: version.txt of the app package holds no version (" + text +
+                                "): " + e.what());
+        return;
+    }
+    FW::Log::Info("LoadInAppVersion {0}", m_InAppVersion.ToString());
+}
+
+void GameVersionService::LoadLocalVersion() {
+    auto bytes = FW::SimpleRawFileAccess::ReadFromPersistentDataPath(SVersionFilePath);
+    bool loaded = false;
+    if (bytes && !bytes->empty()) {
+        const std::string text = Utf8(bytes);
+        try {
+            m_LocalVersion = VersionCode(text);
+            loaded = true;
+        } catch (const std::exception& e) {
+            // A damaged local file counts as missing: the in-app version takes its place and is written.
+            Engine::Debug::LogError("LoadLocalVersion: version.txt holds no version (" + Cut(text, 100) +
+                                    "), using the in-app version: " + e.what());
+        }
+    }
+    if (!loaded) {
+        m_LocalVersion = m_InAppVersion;
+        SaveLocalVersion(m_InAppVersion.ToString());
+    }
+    FW::Log::Info("LoadLocalVersion: {0}", m_LocalVersion.ToString());
+}
+
+void GameVersionService::InitVersion() {
+    LoadInAppVersion();
+    LoadLocalVersion();
+    m_RemoteVersion = m_LocalVersion;  // a copy: the local version changes only when files changed
+    m_IsWhiteDevice = false;
+    m_UpdateType = EUpdateType::NoUpdate;
+}
+
+void GameVersionService::ReloadLocalVersion() { LoadLocalVersion(); }
+
+void GameVersionService::SaveLocalVersion(const std::string& version) {
+    VersionCode parsed;
+    try {
+        parsed.SetVersion(version);
+    } catch (const std::exception&) {
+        parsed = VersionCode();
+    }
+    if (!parsed.IsValid()) {
+        Engine::Debug::Log("SaveLocalVersion " + version + " is invalid.");
+        return;
+    }
+    FlushLocalVersion(parsed);
+}
+
+void GameVersionService::FlushLocalVersion(const VersionCode& version) {
+    const std::string text = version.ToString();
+    FW::SimpleRawFileAccess::WriteToPersistentDataPath(SVersionFilePath, FW::SimpleRawFileAccess::Bytes(text.begin(), text.end()));
+    LoadLocalVersion();
+}
+
+void GameVersionService::FlushPkgVersion(const VersionCode& version) {
+    const std::string text = version.ToString();
+    FW::SimpleRawFileAccess::WriteToPersistentDataPath(SPkgVersionFilePath,
+                                                       FW::SimpleRawFileAccess::Bytes(text.begin(), text.end()));
+}
+
+void GameVersionService::RecoverLocalVersion() {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(Engine::Application::PersistentDataPath()) / SVersionFilePath, ec);
+    if (ec) throw std::filesystem::filesystem_error("RecoverLocalVersion", ec);
+}
+
+// ---- gates ----
+
+bool GameVersionService::IsUseBackup() const { return AppConfig::IsProduction() && m_UseBackupGate; }
+
+std::string GameVersionService::GateUrl() const {
+    if (IsUseBackup()) {
+        std::string address = AppConfig::ParseBackupGate(m_BackupGate);
+        if (!address.empty()) {
+            FW::Log::Info("use backup gate:" + address);
+            return address;
+        }
+    }
+    const std::string& gate = AppConfig::gateConfig().Gate;
+    FW::Log::Info("use default gate: " + gate);
+    return gate;
+}
+
+void GameVersionService::UseNextHost() {
+    if (!AppConfig::IsProduction()) return;
+    ++m_BackupGateIndex;
+    const auto& backups = AppConfig::gateConfig().BackupGates;
+    const size_t slot = static_cast<size_t>(m_BackupGateIndex) % (backups.size() + 1);
+    if (slot == 0) {
+        m_BackupGate.clear();
+        m_UseBackupGate = false;
+    } else {
+        m_BackupGate = backups[slot - 1];
+        m_UseBackupGate = true;
+    }
+    BI::BIEventTracker::TrackGuideEvent("RU_ACC_SWITCH", GateUrl(), std::to_string(m_BackupGateIndex));
+}
+
+// ---- the check ----
+
+Engine::Task<Result> GameVersionService::RequestUpdateInfo() {
+    const std::string address = GateUrl() + "/auth/checkupdate";
+    const std::string deviceId = Norvane::Util::GetDeviceId();
+    nlohmann::ordered_json request;
+    request["device_id"] = deviceId;
+    request["version"] = m_LocalVersion.ToString();
+    request["pkg_version"] = m_InAppVersion.ToString();
+    request["pkg_name"] = Engine::Application::Identifier();
+    const std::string body = request.dump(-1, ' ', false, json::error_handler_t::replace);
+    FW::Log::Info("** requestUpdateInfo, url:" + address + ", device_id:" + deviceId + ", version:" +
+                  m_LocalVersion.ToString() + ", pkg_version:" + m_InAppVersion.ToString());
+    BI::BIEventTracker::TrackNetWorkBegin("15_check_update_begin");
+    Result result;
+    auto* web = FW::FrameworkManagerManager::GetManager<FW::WebRequestMgr>();
+    if (!web) {
+        result.Result = Engine::WebRequestResult::ConnectionError;
+        result.ErrorDescription = "no web request manager is registered";
+    } else {
+        result = co_await web->PostJson(address, body, CheckVersionTimeout);
+    }
+    FW::Log::Info(Engine::Format("RequestUpdateInfo response: err:{0}, rsp: {1}, code: {2}",
+                                 Text(result.ErrorDescription), result.ResponseContent, result.ResponseCode));
+    BI::BIEventTracker::TrackNetWorkEnd("25_check_update_end");
+    co_return result;
+}
+
+std::optional<std::string> GameVersionService::ParseAnswer(const std::string& text, Answer& answer) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::string("the check-update answer is not a JSON object");
+    auto flag = [&](const char* name) {
+        auto it = doc.find(name);
+        return it != doc.end() && it->is_boolean() && it->get<bool>();
+    };
+    answer.isWhiteDevice = flag("isWhiteDevice");
+    answer.isAudit = flag("is_audit");
+    if (auto it = doc.find("UpdateType"); it != doc.end() && !it->is_null()) {
+        if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 4)
+            return "the check-update answer has an unknown UpdateType: " + it->dump();
+        answer.updateType = static_cast<EUpdateType>(it->get<int64_t>());
+    }
+    auto target = doc.find("target");
+    if (target == doc.end() || !target->is_string() || !IsPlainVersion(target->get<std::string>()))
+        return "the check-update answer has no valid target version: " +
+               (target == doc.end() ? std::string("(missing)") : target->dump());
+    answer.target = target->get<std::string>();
+    if (auto it = doc.find("preDownload"); it != doc.end() && !it->is_null()) {
+        if (!it->is_string() || (!it->get<std::string>().empty() && !IsPlainVersion(it->get<std::string>())))
+            return "the check-update answer has an invalid preDownload version: " + it->dump();
+        answer.preDownload = it->get<std::string>();
+    }
+    if (auto it = doc.find("country"); it != doc.end() && it->is_string()) answer.country = it->get<std::string>();
+    return std::nullopt;
+}
+
+void GameVersionService::Apply(const Answer& answer) {
+    m_IsWhiteDevice = answer.isWhiteDevice;
+    m_UpdateType = answer.updateType;
+    m_RemoteVersion = VersionCode(answer.target);
+    m_PreDownloadVersion = VersionCode(answer.preDownload);
+    m_DownloadInBackGroundVersion = VersionCode();
+    if (m_UpdateType == EUpdateType::HotUpdateInBackGround) {
+        Engine::Debug::Log(Engine::Format("UpdateInBackGround version: {0}", m_RemoteVersion.ToString()));
+        m_DownloadInBackGroundVersion = m_RemoteVersion;
+    }
+    if (m_PreDownloadVersion.IsValid()) {
+        const VersionCode& against = m_UpdateType != EUpdateType::NoUpdate ? m_RemoteVersion : m_LocalVersion;
+        if (against.CompareTo(m_PreDownloadVersion) >= 0) {
+            Engine::Debug::Log(Engine::Format("Skip PreDownload Version: {0}, less than RemoteVersion: {1}",
+                                              m_PreDownloadVersion.ToString(), m_RemoteVersion.ToString()));
+            m_PreDownloadVersion = VersionCode();
+        }
+    }
+    m_Country = answer.country.value_or(std::string());
+    Engine::Debug::Log("SetCountry: " + answer.country.value_or(std::string()));
+    m_IsAuditVersion = answer.isAudit;
+}
+
+Engine::Task<std::string> GameVersionService::CheckUpdateVersionAsync(int autoRetryTimes) {
+    int tries = std::max(1, autoRetryTimes);
+    InitVersion();
+    if (m_HotUpdateView) {
+        m_HotUpdateView->SetLoadingTipUp(BuiltinI18N::GetTip("id_tips_check_version", "check version"));
+        m_HotUpdateView->SetLoadingTip("check_version");
+    }
+    BI::LossTrack::Add(BI::LossTrack::LossReason::check_update_begin, "1");
+    std::optional<Result> last;
+    std::optional<Answer> answer;
+    std::string lastError;
+    while (tries-- > 0) {
+        last = co_await RequestUpdateInfo();
+        std::optional<std::string> failure;
+        if (last->Success()) {
+            Answer parsed;
+            failure = ParseAnswer(last->ResponseContent, parsed);
+            if (!failure) {
+                answer = parsed;
+                if (m_HotUpdateView) m_HotUpdateView->HideNetWorkIssueHint();
+                break;
+            }
+        } else {
+            failure = last->ErrorDescription;
+            if (!failure || failure->empty()) failure = std::string();
+        }
+        lastError = *failure;
+        if (m_HotUpdateView) {
+            m_HotUpdateView->ShowNetWorkIssueHint("", -1);
+            m_HotUpdateView->SetLoadingTipUp(BuiltinI18N::GetTip("id_tips_enter_recheck", "retry check version"));
+        }
+        m_Country.clear();
+        UseNextHost();
+        FW::Log::Error(Engine::Format("CheckUpdateVersion failed: err:\n" + std::string(29, ' ') + "{0}, rsp:{1}, code: {2}",
+                                      lastError, Cut(last->ResponseContent, 500), last->ResponseCode));
+        co_await Engine::Delay(1.0);
+    }
+    if (!last) co_return std::string("unknown error.");
+    if (!answer) co_return lastError.empty() ? std::string("unknown error.") : lastError;
+    Apply(*answer);
+    BI::LossTrack::Add(BI::LossTrack::LossReason::check_update_end, "1");
+    co_return std::string();
+}
+
+}  // namespace ZK::Game

@@ -1,0 +1,65 @@
+#pragma once
+// Shared pieces of the launcher's app-service tests: a player with a manual clock whose app package, data folder
+// and built-in resources are folders of a temporary directory, and the app statics put back after each test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "BuiltinAOT/Framework/FrameworkTestSupport.h"
+#include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
+#include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
+#include "Engine/Player.h"
+#include "FrameworkAOT/Utility/Util.h"
+
+namespace AppTest {
+
+class AppFixture : public ZKTest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        config = ZKTest::ManualPlayerConfig(dir);
+        ResetStatics();
+    }
+    void TearDown() override {
+        player.reset();
+        ResetStatics();
+        FrameworkTest::TearDown();
+    }
+    static void ResetStatics() {
+        ZK::Game::AppConfig::ResetForTests();
+        ZK::Game::BuiltinI18N::ResetForTests();
+        ZK::Game::LauncherServices::Reset();
+        Norvane::UtilDetail::ResetLanguageState();
+    }
+    Engine::Player& StartPlayer() {
+        player.reset();
+        player = std::make_unique<Engine::Player>(config);
+        return *player;
+    }
+    // A file of the app package.
+    void WritePackageFile(const std::string& name, const std::string& content) const {
+        dir.Write("streaming/" + name, content);
+    }
+    // A built-in resource ("<data>/Resources/<name>.json").
+    void WriteResource(const std::string& name, const std::string& content) const {
+        dir.Write("data/Resources/" + name + ".json", content);
+    }
+    bool FrameworkLogHas(const std::string& text) const {
+        for (auto& line : logHelper->lines)
+            if (line.message == text) return true;
+        return false;
+    }
+    bool FrameworkLogContains(const std::string& fragment) const {
+        for (auto& line : logHelper->lines)
+            if (line.message.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+    std::string ReadDataFile(const std::string& name) const { return ZKTest::ReadFile(dir / ("persistent/" + name)); }
+
+    Engine::PlayerConfig config;
+    std::unique_ptr<Engine::Player> player;
+};
+
+}  // namespace AppTest
