@@ -15,9 +15,12 @@
 #include "BuiltinAOT/Game/EventArgs/RestartHotfixGameAppEventArgs.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
 #include "BuiltinAOT/Game/Helper/GameAppHelper.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureChangeScene.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureGameApp.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateCheckVersion.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateDownloadFile.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureLoadAssembly.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureUpdateInAppStore.h"
 #include "Engine/Component.h"
 #include "Engine/Type.h"
@@ -55,6 +58,10 @@ void RegisterGameTypes() {
         RegisterType<ProcedureUpdateInAppStore>("ZK.Game.ProcedureUpdateInAppStore").Base<ZK::FW::ProcedureBase>();
         RegisterType<ProcedureHotUpdateDownloadFile>("ZK.Game.ProcedureHotUpdateDownloadFile")
             .Base<ZK::FW::ProcedureBase>();
+        // Loading the hot-update code, entering the game, changing scenes.
+        RegisterType<ProcedureLoadAssembly>("ZK.Game.ProcedureLoadAssembly").Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureGameApp>("ZK.Game.ProcedureGameApp").Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureChangeScene>("ZK.Game.ProcedureChangeScene").Base<ZK::FW::ProcedureBase>();
     });
 }
 
