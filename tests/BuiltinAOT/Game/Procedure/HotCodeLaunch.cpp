@@ -19,6 +19,8 @@
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "BuiltinAOT/Game/GameTypes.h"
 #include "Engine/Bundles/BundlePacker.h"
+#include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/PackageManifest.h"
 #include "Engine/Bundles/ManifestSignature.h"
 #include "Engine/Bundles/PackageSystem.h"
 #include "Engine/Type.h"
@@ -109,6 +111,22 @@ void HotCodeLaunch::Pack() {
       ]})";
     BundlePacker::Pack(BundlePacker::Description::FromJson(description),
                        BundlePacker::Options{dir / "assets", dir / "cdn", dir / "app", privateKey});
+}
+
+void HotCodeLaunch::RewriteAppManifest(const std::function<void(nlohmann::json&)>& change) const {
+    using namespace Engine::Bundles;
+    const fs::path folder = dir / "app" / "Bundles" / "Android" / "main";
+    std::ifstream in(folder / FileNameRules::ManifestFileName("main", "1.0.0"), std::ios::binary);
+    nlohmann::json manifest = nlohmann::json::parse(in);
+    in.close();
+    change(manifest);
+    const std::string bytes = manifest.dump();
+    std::ofstream(folder / FileNameRules::ManifestFileName("main", "1.0.0"), std::ios::binary | std::ios::trunc)
+        << bytes;
+    std::ofstream(folder / FileNameRules::HashFileName("main", "1.0.0"), std::ios::binary | std::ios::trunc)
+        << PackageManifest::HashText(bytes);
+    std::ofstream(folder / FileNameRules::SignatureFileName("main", "1.0.0"), std::ios::binary | std::ios::trunc)
+        << ManifestSignature::Sign(privateKey, bytes) + "\n";
 }
 
 void HotCodeLaunch::Start(const LaunchOptions& options) {

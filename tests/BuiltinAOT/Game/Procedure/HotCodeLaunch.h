@@ -6,6 +6,8 @@
 // manager, sets the view's progress and changes to the procedure under test.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +67,8 @@ protected:
     void AddMetadata(const std::string& name, const std::vector<std::string>& symbols) const;
     // Packs "main" (bundle main_hotcode) and "video" into the app package.
     void Pack();
+    // Changes the app package's signed manifest of "main" and signs it again with the package's key.
+    void RewriteAppManifest(const std::function<void(nlohmann::json&)>& change) const;
 
     // Builds the launch scene and runs its first frame.
     void Start(const LaunchOptions& options = {});

@@ -2,6 +2,7 @@
 // worker, the progress, the entry module in the data node, "dll_loaded", and each failure with its tip.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
 #include "BuiltinAOT/Framework/Base/Variable/VarAssembly.h"
@@ -153,6 +154,41 @@ TEST_F(LoadAssembly, FailuresStopTheLoadWithTheirTip) {
         if (std::string(c.tip) != "Load HotUpdateDlls Failed") {
             EXPECT_TRUE(EngineLines(Engine::LogType::Error, "HotCode LoadAssembly").empty());
         }
+        roots.clear();
+        if (Engine::Bundles::PackageSystem::IsInitialized()) Engine::Bundles::PackageSystem::Destroy();
+        ZK::Game::AOTGameEntry::Reset();
+    }
+}
+
+TEST_F(LoadAssembly, ModuleImagesRunOnlyWithTheDigestTheSignedManifestVouchesFor) {
+    AddModule("ZKTest.Constructed");
+    WriteManifest(R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": ["ZKTest.Constructed"]})");
+    const std::string address = "Assets/BundleResources/HotCode/HotUpdate/ZKTest.Constructed.dll.bytes";
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> digest;  // what becomes of the image's digest in the manifest
+        std::string engineError;
+    };
+    const Case cases[] = {
+        {"no digest (a manifest written before assets had one)", [](nlohmann::json& a) { a.erase("sha256"); },
+         "HotCode LoadAssembly ZKTest.Constructed refused: the signed manifest of package \"main\" vouches for no "
+         "SHA-256 of " + address + "."},
+        {"a digest of other bytes", [](nlohmann::json& a) { a["sha256"] = std::string(64, '0'); },
+         "HotCode LoadAssembly ZKTest.Constructed Failed. "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->tips.clear();
+        engineLog.Clear();
+        Pack();
+        RewriteAppManifest([&](nlohmann::json& manifest) {
+            for (auto& asset : manifest["assets"])
+                if (asset["location"] == address) c.digest(asset);
+        });
+        Start();
+        RunUntilTip("Load HotUpdateDlls Failed");
+        EXPECT_EQ(EngineLines(Engine::LogType::Error, c.engineError).size(), 1u);
+        EXPECT_EQ(Engine::HotCode::ModuleRuntime::Find("ZKTest.Constructed"), nullptr);
         roots.clear();
         if (Engine::Bundles::PackageSystem::IsInitialized()) Engine::Bundles::PackageSystem::Destroy();
         ZK::Game::AOTGameEntry::Reset();
