@@ -34,6 +34,9 @@ class Transform;
 class PreferenceStore;
 class WebRequestService;
 class JavaRuntime;
+namespace UI {
+class UIToolkit;
+}
 
 class Player {
 public:
@@ -73,6 +76,8 @@ public:
     WebRequestService& WebRequests();
     // The Java side: simulated host classes, call log, deliveries to scene objects (JavaRuntime.cpp).
     JavaRuntime& Java();
+    // The UI toolkit: packages, root, fonts (UI/UIToolkit.cpp).
+    ::Engine::UI::UIToolkit& UserInterface();
 
     // Application state the static views read.
     int targetFrameRate = -1;
@@ -142,6 +147,7 @@ private:
     std::shared_ptr<PreferenceStore> m_Preferences;   // opened on first use (PlayerServices.cpp)
     std::shared_ptr<WebRequestService> m_WebRequests;
     std::shared_ptr<JavaRuntime> m_Java;
+    std::shared_ptr<::Engine::UI::UIToolkit> m_UserInterface;
     std::thread::id m_MainThread;
 
     std::vector<SceneRecord> m_Scenes;

@@ -2,6 +2,7 @@
 #include "Engine/Player.h"
 #include "Engine/PreferenceStore.h"
 #include "Engine/JavaRuntime.h"
+#include "Engine/UI/UIToolkit.h"
 #include "Engine/WebRequestService.h"
 
 namespace Engine {
@@ -17,6 +18,7 @@ WebRequestService& Player::WebRequests() {
 }
 
 void Player::ShutdownServices() {
+    m_UserInterface.reset();  // UI screens and packages let go of their assets while the player still stands
     detail::CloseJavaRuntime(m_Java);
     // Requests still in flight complete as aborted; their completions run in the scheduler's shutdown.
     if (m_WebRequests) m_WebRequests->Shutdown();

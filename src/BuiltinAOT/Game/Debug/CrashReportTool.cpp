@@ -2,7 +2,8 @@
 
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
 #include "BuiltinAOT/Game/App/SDK/InitSdk.h"
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
+#include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
+#include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "Engine/Application.h"
 #include "Engine/CrashAgent.h"
 #include "Engine/Format.h"
@@ -10,10 +11,6 @@
 namespace ZK::Game {
 
 namespace {
-
-bool IsProductionStage() {
-    throw std::logic_error("CrashReportTool: the app configuration is not available yet");
-}
 
 ZK::FW::GlobalDataCache::DataChangedHandler Handler(CrashReportTool* tool) {
     return ZK::FW::GlobalDataCache::DataChangedHandler(tool, &CrashReportTool::OnDataCacheChanged);
@@ -27,11 +24,10 @@ CrashReportTool& CrashReportTool::Instance() {
 }
 
 void CrashReportTool::InitCrashReportSDK() {
-    auto* versions = LauncherServices::GameVersionService;
-    const std::string inApp = versions ? versions->InAppVersion().ToString() : std::string();
-    const std::string local = versions ? versions->LocalVersion().ToString() : std::string();
-    Engine::CrashAgent::ConfigDefault("", Engine::Format("{0}-{1}", inApp, local), "", 0);
-    const bool production = IsProductionStage();
+    auto versions = GameVersionService::Instance();
+    Engine::CrashAgent::ConfigDefault(
+        "", Engine::Format("{0}-{1}", versions->InAppVersion().ToString(), versions->LocalVersion().ToString()), "", 0);
+    const bool production = AppConfig::IsProduction();
     Engine::CrashAgent::SetDebugMode(!production);
     Engine::CrashAgent::Init(production ? PRODUCTION_KEY : DEVELOP_KEY);
     Engine::CrashAgent::SetUserId(InitSdk::GetDeviceId());

@@ -1,9 +1,10 @@
 #include "BuiltinAOT/Game/App/BI/BIEventTracker.h"
 
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
+#include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
 #include "BuiltinAOT/Game/App/BI/AfEventTracker.h"
+#include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "BuiltinAOT/Game/App/SDK/InitSdk.h"
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "Engine/Format.h"
 #include "Engine/Log.h"
 #include "FrameworkAOT/Utility/Util.h"
@@ -12,19 +13,6 @@
 namespace ZK::Game::BI {
 
 namespace {
-
-// The version texts of the installed version service ("" without one).
-std::string InAppVersionText() {
-    auto* service = LauncherServices::GameVersionService;
-    return service ? service->InAppVersion().ToString() : std::string();
-}
-std::string LocalVersionText() {
-    auto* service = LauncherServices::GameVersionService;
-    return service ? service->LocalVersion().ToString() : std::string();
-}
-bool IsProductionStage() {
-    return false;
-}
 
 void AddIfNotEmpty(nlohmann::ordered_json& o, const char* name, const std::string& value) {
     if (!value.empty()) o[name] = value;
@@ -59,8 +47,9 @@ void BIEventTracker::TrackNetWorkError(const std::string& step, const std::strin
 void BIEventTracker::NorvaneTrackEvent(const std::string& eventName, std::optional<nlohmann::ordered_json> propertyJson) {
     nlohmann::ordered_json o = propertyJson && propertyJson->is_object() ? std::move(*propertyJson)
                                                                          : nlohmann::ordered_json::object();
-    AddIfNotEmpty(o, "app_version", InAppVersionText());
-    AddIfNotEmpty(o, "game_version", LocalVersionText());
+    auto versions = GameVersionService::Instance();
+    AddIfNotEmpty(o, "app_version", versions->InAppVersion().ToString());
+    AddIfNotEmpty(o, "game_version", versions->LocalVersion().ToString());
     AddIfNotEmpty(o, "adid", InitSdk::GetAdId());
     AddIfNotEmpty(o, "country", InitSdk::GetCountry());
     AddIfNotEmpty(o, "ip", InitSdk::GetPublicIP());
@@ -68,7 +57,7 @@ void BIEventTracker::NorvaneTrackEvent(const std::string& eventName, std::option
     o["device_language"] = Norvane::Util::GetLanguageShortName(Norvane::Util::GetLocalLanguage());
     AddIfNotEmpty(o, "server_id", ZK::FW::GlobalDataCache::Instance()->Get(InitSdk::ServerIDKey));
     const std::string text = o.dump();
-    if (!IsProductionStage()) Engine::Debug::Log(Engine::Format("NorvaneTrackEvent: ({0}, {1})", eventName, text));
+    if (!AppConfig::IsProduction()) Engine::Debug::Log(Engine::Format("NorvaneTrackEvent: ({0}, {1})", eventName, text));
     norvanesdk::NorvaneSDK::GetInstance()->NorvTrackEvent(eventName, text);
 }
 

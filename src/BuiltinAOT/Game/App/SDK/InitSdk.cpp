@@ -7,13 +7,18 @@
 #include <regex>
 
 #include "BuiltinAOT/Framework/Base/BaseMgr.h"
+#include "BuiltinAOT/Game/App/SDK/ScreenUtils.h"
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
 #include "BuiltinAOT/Framework/Utility/ConverterExtension.h"
+#include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
+#include "BuiltinAOT/Game/App/BI/BIEventTracker.h"
 #include "BuiltinAOT/Game/App/BI/CustomDataTracker.h"
 #include "BuiltinAOT/Game/App/BI/LossTrack.h"
+#include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "BuiltinAOT/Game/App/SDK/SdkConfig.h"
 #include "BuiltinAOT/Game/Debug/CrashReportTool.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "Engine/Application.h"
 #include "Engine/CrashAgent.h"
 #include "Engine/Format.h"
@@ -73,10 +78,17 @@ const char* TrueFalse(bool v) {
 void InitSdk::Awake() {
     Engine::Debug::Log("=======InitSdk  Awake=================");
     Instance = this;
+    // The resource library reaches the native log and the guide events through the launcher's services.
+    LauncherServices::NativeLog = [](const std::string& tag, const std::string& message) { NativeLog(tag, message); };
+    LauncherServices::TrackGuideEvent = [](const std::string& name, const std::string& type, const std::string& id) {
+        BI::BIEventTracker::TrackGuideEvent(name, type, id);
+    };
     IsSdkInited = false;
     _gmChatSDKInit = false;
     _gmChatUnReadMsg = 0;
     InitJavaObject();
+    ScreenUtils::Init();
+    ScreenUtils::InitAndroidNotchScreen(androidJavaObject);
 }
 
 void InitSdk::Start() {
@@ -117,7 +129,23 @@ void InitSdk::InitCrashReport() {
 }
 
 void InitSdk::InitNorvaneSDK() {
-    throw std::logic_error("InitNorvaneSDK: the app configuration is not available yet");
+    Engine::Debug::Log("=======InitSdk  InitNorvaneSDK=================");
+    bool debug = true;
+    if (AppConfig::IsProduction()) {
+        auto* baseMgr = ZK::FW::FrameworkManagerManager::GetManager<ZK::FW::BaseMgr>();
+        debug = baseMgr && baseMgr->ForceOpenLogOnDevice;
+    }
+    Sdk().SetDebug(debug);
+    const int32_t gameId = ZK::FW::ConverterExtension::ToInt32(SdkConfig::GameId().value_or(""));
+    const char* environment = AppConfig::IsProduction()   ? "formal"
+                              : AppConfig::IsPreRelease() ? "advance"
+                                                          : "Release";
+    const std::string language = GetSDKSpecifiedLanguageCode();
+    const std::string version = GameVersionService::Instance()->LocalVersion().ToString();
+    Engine::Debug::Log(Engine::Format("NorvaneSDK Init: ({0}, {1}, {2}, {3}, {4}, {5})", gameId, 1, environment,
+                                      language, version, "True"));
+    Sdk().InitSDK(gameId, 1, language, version, true);
+    Norvane::Util::s_SDKGetDeviceIDFunc = [] { return GetDeviceId(); };
 }
 
 void InitSdk::InitDataSDK() {
