@@ -86,7 +86,7 @@ TEST_F(HotUpdateLaunch, ThePlayerUpdatesTheGameAndRunsTheNewVersionsInit) {
     const std::string out = (dir / "player.out").string(), err = (dir / "player.err").string();
     const std::string command =
         "LD_LIBRARY_PATH='" + fs::path(ZK_NATIVE_LUA_LIB).parent_path().string() + "' '" + ZK_PLAYER_EXE +
-        "' --scene=HotLaunch --frames=20000 --sceneFolders='[\"" + ZK_SOURCE_DIR + "/samples/launch\"]'" +
+        "' --scene=HotLaunch --frames=7200 --sceneFolders='[\"" + ZK_SOURCE_DIR + "/samples/launch\"]'" +
         " --streamingAssetsPath='" + (dir / "app").string() + "' --dataPath='" + (dir / "data").string() +
         "' --persistentDataPath='" + (dir / "persistent").string() + "' --temporaryCachePath='" +
         (dir / "cache").string() + "' >'" + out + "' 2>'" + err + "'";

@@ -133,6 +133,7 @@ PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
         if (!m_AssetIndex.emplace(a.location, i).second) Refuse(where + " is listed twice");
         if (!m_BundleIndex.count(a.bundle)) Refuse(where + " names the unknown bundle \"" + a.bundle + "\"");
         if (a.type.empty()) Refuse(where + " has an empty type");
+        if (!a.sha256.empty() && !IsSha256Hex(a.sha256)) Refuse(where + ": sha256 is not 64 lowercase hex characters");
     }
 }
 
@@ -184,6 +185,7 @@ PackageManifest PackageManifest::Parse(std::string_view text, const std::string&
         const std::string where = "asset \"" + info.location + "\"";
         info.bundle = TextField(a, "bundle", where);
         info.type = TextField(a, "type", where);
+        if (a.contains("sha256")) info.sha256 = TextField(a, "sha256", where);
         data.assets.push_back(std::move(info));
     }
     return PackageManifest(std::move(data));
@@ -223,8 +225,10 @@ std::string PackageManifest::ToJson() const {
     }
     doc["bundles"] = std::move(bundles);
     json assets = json::array();
-    for (const auto& a : m_Data.assets)
+    for (const auto& a : m_Data.assets) {
         assets.push_back({{"location", a.location}, {"bundle", a.bundle}, {"type", a.type}});
+        if (!a.sha256.empty()) assets.back()["sha256"] = a.sha256;
+    }
     doc["assets"] = std::move(assets);
     return doc.dump(1) + "\n";
 }

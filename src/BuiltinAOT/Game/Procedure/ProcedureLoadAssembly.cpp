@@ -92,8 +92,7 @@ std::string VouchedSha256(const std::string& location) {
     auto package = PackageSystem::GetPackage(ProcedureLoadAssembly::HotCodePackage);
     if (!package) return {};
     Engine::Bundles::PackageAssetInfo info = package->GetAssetInfo(location);
-    (void)info;  // DIGEST-PENDING: the asset digest of the manifest
-    return std::string();
+    return info.IsValid() ? info.sha256 : std::string();
 }
 
 }  // namespace
