@@ -1,11 +1,11 @@
 #include "launch/SampleComponents.h"
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "Engine/Time.h"
 #include "launch/DemoFinish.h"
-#include "launch/ProcedureDemoLaunch.h"
+#include "launch/TerminalLoadingScreen.h"
 
 namespace Samples {
 
@@ -35,7 +35,7 @@ void RegisterSampleTypes() {
     Engine::RegisterType<ProcedureSampleStart>("Samples.ProcedureSampleStart").Base<ZK::FW::ProcedureBase>();
     Engine::RegisterType<ProcedureSampleRunning>("Samples.ProcedureSampleRunning").Base<ZK::FW::ProcedureBase>();
     // The hot-update launch.
-    Engine::RegisterType<ProcedureDemoLaunch>("Samples.ProcedureDemoLaunch").Base<ZK::FW::ProcedureBase>();
+    Engine::RegisterType<TerminalLoadingScreen>("Samples.TerminalLoadingScreen").Base<Engine::ScriptComponent>();
     Engine::RegisterType<DemoFinish>("Samples.DemoFinish").Base<Engine::ScriptComponent>();
 }
 

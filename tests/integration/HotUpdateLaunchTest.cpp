@@ -21,7 +21,7 @@
 #include "BuiltinAOT/Game/App/HotUpdateService/BundleHotUpdateService.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "BuiltinAOT/Game/Base/AOTGameEntry.h"
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
+#include "BuiltinAOT/Framework/Resource/ResourceTypes.h"
 #include "BuiltinAOT/Game/GameTypes.h"
 #include "BuiltinAOT/Game/Helper/GameAppHelper.h"
 #include "Engine/Application.h"

@@ -13,19 +13,20 @@
 #include "BuiltinAOT/Game/Debug/DebugHelper.h"
 #include "BuiltinAOT/Game/EventArgs/BackBtnGameAppEventArgs.h"
 #include "BuiltinAOT/Game/EventArgs/RestartHotfixGameAppEventArgs.h"
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
+#include "BuiltinAOT/Framework/Resource/ResourceTypes.h"
 #include "BuiltinAOT/Game/Helper/GameAppHelper.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureChangeScene.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureGameApp.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateCheckVersion.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateDownloadFile.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
-#include "BuiltinAOT/Game/Procedure/ProcedureLoadAssembly.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureLaunch.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureSplash.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureUpdateInAppStore.h"
 #include "Engine/Component.h"
 #include "Engine/Type.h"
 #include "Plugins/script/SDK/NorvaneSDKListener.h"
-#include "Plugins/script/SDK/RegisterSdkTypes.h"
+#include "Plugins/script/SdkTypes.h"
 
 namespace ZK::Game {
 
@@ -52,6 +53,8 @@ void RegisterGameTypes() {
         RegisterType<RestartHotfixGameAppEventArgs>("ZK.Game.RestartHotfixGameAppEventArgs")
             .Base<ZK::FW::GameEventArgs>();
         // Launch procedures.
+        RegisterType<ProcedureLaunch>("ZK.Game.ProcedureLaunch").Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureSplash>("ZK.Game.ProcedureSplash").Base<ZK::FW::ProcedureBase>();
         RegisterType<ProcedureInitResource>("ZK.Game.ProcedureInitResource").Base<ZK::FW::ProcedureBase>();
         RegisterType<ProcedureHotUpdateCheckVersion>("ZK.Game.ProcedureHotUpdateCheckVersion")
             .Base<ZK::FW::ProcedureBase>();

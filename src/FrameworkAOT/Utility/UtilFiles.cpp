@@ -2,9 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -21,6 +19,9 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "Engine/Digest.h"
+#include "Engine/Gzip.h"
+#include "Engine/FileWrite.h"
 #include "FrameworkAOT/Utility/NativeLuaLibrary.h"
 #include "FrameworkAOT/Utility/Util.h"
 
@@ -29,102 +30,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- gzip ----
+// ---- gzip and MD5: the Engine layer's implementations ----
 
-Bytes GzipCompress(const uint8_t* data, size_t size) {
-    z_stream zs{};
-    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("gzip: cannot start the compressor");
-    Bytes out;
-    uint8_t buffer[512];
-    zs.next_in = const_cast<Bytef*>(data);
-    int status = Z_OK;
-    size_t left = size;
-    do {
-        uInt chunk = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
-        zs.avail_in = chunk;
-        left -= chunk;
-        int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            zs.next_out = buffer;
-            zs.avail_out = sizeof buffer;
-            status = deflate(&zs, flush);
-            if (status == Z_STREAM_ERROR) {
-                deflateEnd(&zs);
-                throw std::runtime_error("gzip: compression failed");
-            }
-            out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
-        } while (zs.avail_out == 0);
-    } while (left > 0);
-    deflateEnd(&zs);
-    if (status != Z_STREAM_END) throw std::runtime_error("gzip: compression did not finish");
-    return out;
-}
+Bytes GzipCompress(const uint8_t* data, size_t size) { return Engine::Gzip::Compress(std::span(data, size)); }
 
 // Inflates every gzip member of `data` in turn.
-Bytes GzipDecompress(const Bytes& data) {
-    Bytes out;
-    if (data.empty()) return out;
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 16) != Z_OK) throw std::runtime_error("gzip: cannot start the decompressor");
-    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
-    zs.next_in = const_cast<Bytef*>(data.data());
-    size_t left = data.size();
-    uint8_t buffer[4096];
-    while (true) {
-        if (zs.avail_in == 0) {
-            uInt chunk = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
-            zs.avail_in = chunk;
-            left -= chunk;
-        }
-        zs.next_out = buffer;
-        zs.avail_out = sizeof buffer;
-        int status = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
-        if (status == Z_STREAM_END) {
-            if (zs.avail_in == 0 && left == 0) return out;
-            if (inflateReset(&zs) != Z_OK) throw std::runtime_error("gzip: cannot read the next member");
-            continue;
-        }
-        if (status == Z_OK) continue;
-        if (status == Z_BUF_ERROR && zs.avail_in == 0 && left == 0)
-            throw std::runtime_error("gzip: the data ends before the end of the stream");
-        if (status == Z_BUF_ERROR) continue;
-        throw std::runtime_error(std::string("gzip: the data is not valid gzip: ") + (zs.msg ? zs.msg : "error"));
-    }
-}
-
-// ---- MD5 ----
+Bytes GzipDecompress(const Bytes& data) { return Engine::Gzip::Decompress(data); }
 
 class Md5 {
 public:
-    Md5() : m_Ctx(EVP_MD_CTX_new()) {
-        if (!m_Ctx || EVP_DigestInit_ex(m_Ctx, EVP_md5(), nullptr) != 1) {
-            EVP_MD_CTX_free(m_Ctx);
-            throw std::runtime_error("MD5 is not available");
-        }
-    }
-    ~Md5() { EVP_MD_CTX_free(m_Ctx); }
-    Md5(const Md5&) = delete;
-    Md5& operator=(const Md5&) = delete;
     void Update(const void* data, size_t size) {
-        if (EVP_DigestUpdate(m_Ctx, data, size) != 1) throw std::runtime_error("MD5 update failed");
+        m_Digest.Update(std::span(static_cast<const uint8_t*>(data), size));
     }
-    std::string Hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(m_Ctx, digest, &length) != 1) throw std::runtime_error("MD5 final failed");
-        static const char kHex[] = "0123456789abcdef";
-        std::string text;
-        for (unsigned int i = 0; i < length; ++i) {
-            text += kHex[digest[i] >> 4];
-            text += kHex[digest[i] & 15];
-        }
-        return text;
-    }
+    std::string Hex() { return m_Digest.FinalHex(); }
 
 private:
-    EVP_MD_CTX* m_Ctx;
+    Engine::Digest m_Digest{Engine::Digest::Algorithm::Md5};
 };
 
 struct Md5Caches {
@@ -140,43 +61,79 @@ Md5Caches& Caches() {
 
 // ---- zip ----
 
-[[noreturn]] void ZipFail(zip_t* archive, const std::string& what) {
-    std::string reason = archive ? zip_strerror(archive) : "unknown error";
-    if (archive) zip_discard(archive);
-    throw std::runtime_error(what + ": " + reason);
-}
-
-zip_t* OpenZip(const std::string& target) {
-    int error = 0;
-    zip_t* archive = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        std::string reason = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        throw std::runtime_error("cannot create the zip archive " + target + ": " + reason);
+// An archive being written to a temporary file beside its target. It is discarded exactly once, by the
+// destructor, unless Commit() wrote it whole and renamed it over the target; every failure throws once and
+// leaves nothing under the target name that was not there before.
+class ZipWriter {
+public:
+    explicit ZipWriter(const std::string& target) : m_Target(target) {
+        fs::path t(target);
+        std::string stem = t.filename().string();
+        fs::path folder = t.parent_path();
+        // A name of our own beside the target (same file system, so the rename is atomic).
+        m_Temp = (folder / ("." + stem + ".zip-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(reinterpret_cast<uintptr_t>(this))))
+                     .string();
+        int error = 0;
+        m_Archive = zip_open(m_Temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!m_Archive) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, error);
+            std::string reason = zip_error_strerror(&ze);
+            zip_error_fini(&ze);
+            throw std::runtime_error("cannot create the zip archive " + target + ": " + reason);
+        }
     }
-    return archive;
-}
-
-// Adds the file at `path` under `name`; its bytes are read when the archive is written.
-void AddFile(zip_t* archive, const fs::path& path, const std::string& name, bool level6, time_t mtime) {
-    zip_source_t* source = zip_source_file(archive, path.c_str(), 0, 0);
-    if (!source) ZipFail(archive, "cannot read " + path.string());
-    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(source);
-        ZipFail(archive, "cannot add " + name);
+    ~ZipWriter() {
+        if (m_Archive) zip_discard(m_Archive);
+        if (!m_Committed) {
+            std::error_code ec;
+            fs::remove(m_Temp, ec);
+        }
     }
-    if (level6 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
-        ZipFail(archive, "cannot set the compression of " + name);
-    if (mtime && zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), mtime, 0) != 0)
-        ZipFail(archive, "cannot set the time of " + name);
-}
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
 
-void CloseZip(zip_t* archive, const std::string& target) {
-    if (zip_close(archive) != 0) ZipFail(archive, "cannot write the zip archive " + target);
-}
+    // Adds the file at `path` under `name`; its bytes are read when the archive is written.
+    void AddFile(const fs::path& path, const std::string& name, bool level6, time_t mtime) {
+        zip_source_t* source = zip_source_file(m_Archive, path.c_str(), 0, 0);
+        if (!source) Fail("cannot read " + path.string());
+        zip_int64_t index = zip_file_add(m_Archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);  // not taken by the archive when adding failed
+            Fail("cannot add " + name);
+        }
+        if (level6 && zip_set_file_compression(m_Archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
+            Fail("cannot set the compression of " + name);
+        if (mtime && zip_file_set_mtime(m_Archive, static_cast<zip_uint64_t>(index), mtime, 0) != 0)
+            Fail("cannot set the time of " + name);
+    }
+
+    void Commit() {
+        if (zip_close(m_Archive) != 0) Fail("cannot write the zip archive " + m_Target);  // still ours to discard
+        m_Archive = nullptr;
+        std::error_code ec;
+        if (!fs::exists(m_Temp, ec)) {
+            // libzip writes no file for an archive without entries; neither is one left under the target name.
+            fs::remove(m_Target, ec);
+            m_Committed = true;
+            return;
+        }
+        fs::rename(m_Temp, m_Target, ec);
+        if (ec) throw std::system_error(ec, "cannot write the zip archive " + m_Target);
+        m_Committed = true;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) {
+        throw std::runtime_error(what + ": " + zip_strerror(m_Archive));
+    }
+
+    std::string m_Target;
+    std::string m_Temp;
+    zip_t* m_Archive = nullptr;
+    bool m_Committed = false;
+};
 
 // The entry name of `file` below `root`: its relative path with "/" separators.
 std::string EntryName(const fs::path& root, const fs::path& file) { return file.lexically_relative(root).generic_string(); }
@@ -186,7 +143,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
-void ZipWalk(zip_t* archive, const fs::path& root, const fs::path& folder, const fs::path& zipFile, time_t now) {
+void ZipWalk(ZipWriter& archive, const fs::path& root, const fs::path& folder, const fs::path& zipFile, time_t now) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_directory()) {
             ZipWalk(archive, root, entry.path(), zipFile, now);
@@ -195,7 +152,7 @@ void ZipWalk(zip_t* archive, const fs::path& root, const fs::path& folder, const
         std::string path = entry.path().string();
         if (path.find("release.zip") != std::string::npos || path.find("develop.zip") != std::string::npos) continue;
         if (SameFile(entry.path(), zipFile)) continue;
-        AddFile(archive, entry.path(), EntryName(root, entry.path()), true, now);
+        archive.AddFile(entry.path(), EntryName(root, entry.path()), true, now);
     }
 }
 
@@ -288,13 +245,7 @@ std::string ReadAll(const fs::path& path) {
     return content.str();
 }
 
-void WriteAll(const fs::path& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::system_error(errno ? errno : EACCES, std::generic_category(), "cannot create " + path.string());
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) throw std::system_error(EIO, std::generic_category(), "cannot write " + path.string());
-}
+void WriteAll(const fs::path& path, const void* data, size_t size) { Engine::WriteFileAtomically(path, data, size); }
 
 using Transform = unsigned char* (*)(const unsigned char*, int, int*);
 
@@ -349,34 +300,22 @@ void Util::ZipFolder(const std::string& targetDir, const std::string& zipFile) {
     fs::path root(targetDir);
     if (!fs::is_directory(root))
         throw fs::filesystem_error("ZipFolder: not a folder", root, std::make_error_code(std::errc::not_a_directory));
-    zip_t* archive = OpenZip(zipFile);
-    try {
-        ZipWalk(archive, root, root, fs::absolute(zipFile), std::time(nullptr));
-    } catch (...) {
-        zip_discard(archive);
-        throw;
-    }
-    CloseZip(archive, zipFile);
+    ZipWriter archive(zipFile);
+    ZipWalk(archive, root, root, fs::absolute(zipFile), std::time(nullptr));
+    archive.Commit();
 }
 
 void Util::PackZip(const std::string& source, const std::string& target) {
     fs::path root(source);
     if (!fs::is_directory(root))
         throw fs::filesystem_error("PackZip: not a folder", root, std::make_error_code(std::errc::not_a_directory));
-    std::error_code ec;
-    fs::remove(target, ec);
-    zip_t* archive = OpenZip(target);
-    try {
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file()) continue;
-            if (IsIgnoreFile(entry.path().string()) || SameFile(entry.path(), target)) continue;
-            AddFile(archive, entry.path(), EntryName(root, entry.path()), false, 0);
-        }
-    } catch (...) {
-        zip_discard(archive);
-        throw;
+    ZipWriter archive(target);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        if (IsIgnoreFile(entry.path().string()) || SameFile(entry.path(), target)) continue;
+        archive.AddFile(entry.path(), EntryName(root, entry.path()), false, 0);
     }
-    CloseZip(archive, target);
+    archive.Commit();
 }
 
 // ---- Digests ----

@@ -6,6 +6,7 @@
 
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
+#include "BuiltinAOT/Game/App/HotUpdateService/PanelHotUpdateView.h"
 #include "BuiltinAOT/Game/Base/AOTGameEntry.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
 #include "Engine/Bundles/ResourceDownloader.h"
@@ -56,11 +57,7 @@ BundleResourceMgr& BundleHotUpdateService::Manager() const {
 
 void BundleHotUpdateService::CreateView() {
     if (_hotUpdateView) return;
-    if (!ViewFactory) {
-        ZK::FW::Log::Warning("CreateView: no hot-update view is available.");
-        return;
-    }
-    _hotUpdateView = ViewFactory();
+    _hotUpdateView = ViewFactory ? ViewFactory() : std::make_shared<PanelHotUpdateView>();
     if (_hotUpdateView) _hotUpdateView->Open();
 }
 

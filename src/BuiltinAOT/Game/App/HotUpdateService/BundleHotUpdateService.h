@@ -36,8 +36,8 @@ public:
     static constexpr int SDownloadTimeoutSeconds = 60;
     static constexpr int SManifestTimeoutSeconds = 60;
 
-    // How CreateView makes the view: the launcher's hot-update screen, or a stand-in set here. Null: no view is
-    // made (every view call of the launch is then skipped).
+    // How CreateView makes the view: null makes the launcher's hot-update screen (PanelHotUpdateView); tests put a
+    // stand-in here. A factory that answers null leaves the service without a view.
     static inline std::function<std::shared_ptr<IHotUpdateView>()> ViewFactory;
 
     // Takes AOTGameEntry::resourceManager; throws std::runtime_error unless it is a live BundleResourceMgr.

@@ -45,8 +45,8 @@ namespace {
 constexpr int kTriesPerFile = INT_MAX;  // 2147483647
 constexpr int kTimeoutSeconds = 60;
 
-// Waits, checking once a frame, until the package operation is done; cancellable by `token`. (Awaiters that
-// hold a function or a token are named locals here: g++ 12 destroys such a temporary awaiter twice.)
+// Waits, checking once a frame, until the package operation is done; cancellable by `token` (the awaiter is
+// named first: see Task.h on lambdas with owning captures inside co_await).
 Engine::Task<> WaitDone(std::shared_ptr<Bundles::AsyncOperationBase> operation, CancellationToken token) {
     auto wait = Engine::WaitUntil([operation] { return operation->IsDone(); }, token);
     co_await wait;
