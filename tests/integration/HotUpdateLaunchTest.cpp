@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Procedure/ProcedureManager.h"
 #include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
 #include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
@@ -34,8 +34,8 @@
 #include "Engine/SceneObject.h"
 #include "Engine/Time.h"
 #include "FrameworkAOT/Utility/NativeLuaLibrary.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
-#include "Plugins/script/SDK/RegisterSdkTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
+#include "Plugins/script/SdkTypes.h"
 #include "devgate/DevGateServer.h"
 #include "launch/DemoFinish.h"
 #include "launch/SampleComponents.h"

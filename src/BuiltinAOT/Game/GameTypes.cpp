@@ -21,6 +21,7 @@
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateDownloadFile.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureLaunch.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureLoadAssembly.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureSplash.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureUpdateInAppStore.h"
 #include "Engine/Component.h"

@@ -16,6 +16,9 @@
 
 using ZK::Game::ProcedureLoadAssembly;
 
+// The host function the test module ZKTest.Constructed calls from its static constructor.
+extern "C" void ZKTestHost_Constructed() {}
+
 namespace {
 
 constexpr const char* kLoad = "ZK.Game.ProcedureLoadAssembly";
