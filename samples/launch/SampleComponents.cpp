@@ -4,6 +4,8 @@
 #include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "Engine/Time.h"
+#include "launch/DemoFinish.h"
+#include "launch/TerminalLoadingScreen.h"
 
 namespace Samples {
 
@@ -32,6 +34,9 @@ void RegisterSampleTypes() {
     Engine::RegisterType<FrameDriver>("Samples.FrameDriver").Base<Engine::ScriptComponent>();
     Engine::RegisterType<ProcedureSampleStart>("Samples.ProcedureSampleStart").Base<ZK::FW::ProcedureBase>();
     Engine::RegisterType<ProcedureSampleRunning>("Samples.ProcedureSampleRunning").Base<ZK::FW::ProcedureBase>();
+    // The hot-update launch.
+    Engine::RegisterType<TerminalLoadingScreen>("Samples.TerminalLoadingScreen").Base<Engine::ScriptComponent>();
+    Engine::RegisterType<DemoFinish>("Samples.DemoFinish").Base<Engine::ScriptComponent>();
 }
 
 }  // namespace Samples

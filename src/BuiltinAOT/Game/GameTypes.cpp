@@ -15,10 +15,13 @@
 #include "BuiltinAOT/Game/EventArgs/RestartHotfixGameAppEventArgs.h"
 #include "BuiltinAOT/Framework/Resource/ResourceTypes.h"
 #include "BuiltinAOT/Game/Helper/GameAppHelper.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureChangeScene.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureGameApp.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateCheckVersion.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateDownloadFile.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureLaunch.h"
+#include "BuiltinAOT/Game/Procedure/ProcedureLoadAssembly.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureSplash.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureUpdateInAppStore.h"
 #include "Engine/Component.h"
@@ -59,6 +62,10 @@ void RegisterGameTypes() {
         RegisterType<ProcedureUpdateInAppStore>("ZK.Game.ProcedureUpdateInAppStore").Base<ZK::FW::ProcedureBase>();
         RegisterType<ProcedureHotUpdateDownloadFile>("ZK.Game.ProcedureHotUpdateDownloadFile")
             .Base<ZK::FW::ProcedureBase>();
+        // Loading the hot-update code, entering the game, changing scenes.
+        RegisterType<ProcedureLoadAssembly>("ZK.Game.ProcedureLoadAssembly").Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureGameApp>("ZK.Game.ProcedureGameApp").Base<ZK::FW::ProcedureBase>();
+        RegisterType<ProcedureChangeScene>("ZK.Game.ProcedureChangeScene").Base<ZK::FW::ProcedureBase>();
     });
 }
 

@@ -208,7 +208,8 @@ BundlePacker::Report BundlePacker::Pack(const Description& d, const Options& opt
                 auto type = d.types.find(Lower(Extension(a)));
                 const std::string typeName = p.rawFiles ? "RawFile" : (type == d.types.end() ? "Binary" : type->second);
                 sources.push_back({a, typeName, options.assetFolder / a});
-                data.assets.push_back({a, b.name, typeName});
+                data.assets.push_back(
+                    {a, b.name, typeName, HashStream::Sha256Hex(*BundleFileIO::Read(options.assetFolder / a, ~0ull))});
             }
             std::string extension = ".bundle";
             if (p.rawFiles) {

@@ -16,6 +16,7 @@ struct PackageAssetInfo {
     std::string assetType;                  // the manifest's type name, e.g. "TextAsset", "SceneObject", "Scene"
     const Engine::Type* requestedType = nullptr;  // the type a load asked for (nullptr: any)
     std::string error;
+    std::string sha256;  // of the asset's bytes, as the signed manifest records it ("" when it records none)
 
     const std::string& Error() const { return error; }
     bool IsValid() const { return error.empty(); }

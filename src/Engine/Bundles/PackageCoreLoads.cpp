@@ -48,6 +48,7 @@ PackageAssetInfo PackageCore::GetAssetInfo(const std::string& location, const En
     }
     info.bundleName = asset->bundle;
     info.assetType = asset->type;
+    info.sha256 = asset->sha256;
     return info;
 }
 

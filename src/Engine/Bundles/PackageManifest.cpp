@@ -145,6 +145,7 @@ PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
         if (!m_AssetIndex.emplace(a.location, i).second) Refuse(where + " is listed twice");
         if (!m_BundleIndex.count(a.bundle)) Refuse(where + " names the unknown bundle \"" + a.bundle + "\"");
         if (a.type.empty()) Refuse(where + " has an empty type");
+        if (!a.sha256.empty() && !IsSha256Hex(a.sha256)) Refuse(where + ": sha256 is not 64 lowercase hex characters");
     }
 }
 
@@ -171,6 +172,7 @@ AssetInfo AssetFromJson(const json& a) {
     const std::string where = "asset \"" + info.location + "\"";
     info.bundle = TextField(a, "bundle", where);
     info.type = PackageManifest::AssetTypeName(TextField(a, "type", where));
+    if (a.contains("sha256")) info.sha256 = TextField(a, "sha256", where);
     return info;
 }
 
@@ -255,8 +257,10 @@ std::string PackageManifest::ToJson() const {
     }
     doc["bundles"] = std::move(bundles);
     json assets = json::array();
-    for (const auto& a : m_Data.assets)
+    for (const auto& a : m_Data.assets) {
         assets.push_back({{"location", a.location}, {"bundle", a.bundle}, {"type", a.type}});
+        if (!a.sha256.empty()) assets.back()["sha256"] = a.sha256;
+    }
     doc["assets"] = std::move(assets);
     return doc.dump(1) + "\n";
 }

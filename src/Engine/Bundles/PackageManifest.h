@@ -25,6 +25,7 @@ struct AssetInfo {
     std::string location;  // e.g. "Assets/UI/Login.prefab"
     std::string bundle;    // name of the bundle that holds it
     std::string type;      // type name of the asset, e.g. "TextAsset"
+    std::string sha256;    // lowercase hex of the asset's bytes ("" in manifests written before assets had one)
 };
 
 // Everything a manifest says, before validation.
