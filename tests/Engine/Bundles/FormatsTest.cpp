@@ -76,7 +76,7 @@ TEST(BundleManifest, ADependencyChainOfAnyLengthIsCheckedAndWalked) {
         if (i + 1 < kDepth) b.dependencies = {"b" + std::to_string(i + 1)};
         data.bundles.push_back(std::move(b));
     }
-    data.assets.push_back(AssetInfo{"Assets/Top.txt", "b0", "TextAsset"});
+    data.assets.push_back(AssetInfo{"Assets/Top.txt", "b0", "TextAsset", ""});
     const PackageManifest m(data);
     const auto bundles = m.BundlesOfLocation("Assets/Top.txt");
     ASSERT_EQ(bundles.size(), kDepth);
