@@ -3,6 +3,7 @@
 #include "Engine/MathTypes.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Engine {
 
@@ -17,6 +18,13 @@ float Wrap360(float degrees) {
     return a;
 }
 }  // namespace
+
+std::string Vector3::ToString() const {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(x), static_cast<double>(y),
+                  static_cast<double>(z));
+    return buf;
+}
 
 Quaternion Quaternion::Normalized() const {
     float m = std::sqrt(x * x + y * y + z * z + w * w);

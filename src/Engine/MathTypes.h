@@ -3,6 +3,7 @@
 // Space is Y up and Z forward; a rotation by Euler angles (x, y, z) in degrees turns about Z first, then X,
 // then Y (q = Y * X * Z), and angles read back are each in [0, 360). See docs/architecture.md.
 #include <cmath>
+#include <string>
 
 namespace Engine {
 
@@ -46,6 +47,8 @@ struct Vector3 {
     static constexpr Vector3 Up() { return {0, 1, 0}; }
     static constexpr Vector3 Right() { return {1, 0, 0}; }
     static constexpr Vector3 Forward() { return {0, 0, 1}; }
+    // "(x, y, z)" with two decimals each.
+    std::string ToString() const;
 };
 
 struct Vector4 {
