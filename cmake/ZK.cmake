@@ -37,8 +37,11 @@ function(zk_wrap_ampersand_sources out)
       if(NOT existing STREQUAL content)
         file(WRITE "${wrapper}" "${content}")
       endif()
-      # The wrapped file is an include of the wrapper: anonymous-namespace types in it are not "from a header".
-      set_source_files_properties("${wrapper}" PROPERTIES COMPILE_OPTIONS "-Wno-subobject-linkage")
+      # The wrapped file is an include of the wrapper: anonymous-namespace types in it are not "from a header"
+      # (GCC's -Wsubobject-linkage; clang has no such warning).
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties("${wrapper}" PROPERTIES COMPILE_OPTIONS "-Wno-subobject-linkage")
+      endif()
       list(APPEND result "${wrapper}")
     else()
       list(APPEND result "${src}")

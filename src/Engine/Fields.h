@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/JsonValue.h"
+
 namespace Engine {
 
 class Fields {
@@ -14,8 +16,9 @@ public:
     Fields(Mode mode, nlohmann::json& data, std::string owner) : m_Mode(mode), m_Data(data), m_Owner(std::move(owner)) {}
 
     // Reads `value` from the data when the data holds `name`; writes it under `name` in write mode.
-    // A value of the wrong shape is an error line naming the component and the field, and the field keeps
-    // its default.
+    // A value of the wrong shape, or a number the field cannot hold (2.5, true, 1e30 or 3000000000 for an
+    // int32: see JsonTo in JsonValue.h), is an error line naming the component and the field, and the field
+    // keeps its default.
     template <class T>
     void Field(const char* name, T& value) {
         m_Declared.emplace_back(name);
@@ -25,11 +28,7 @@ public:
         }
         auto it = m_Data.find(name);
         if (it == m_Data.end()) return;
-        try {
-            value = it->template get<T>();
-        } catch (const std::exception& e) {
-            ReportBadValue(name, e.what());
-        }
+        if (auto error = JsonTo(*it, value)) ReportBadValue(name, error->c_str());
     }
 
     Mode GetMode() const { return m_Mode; }

@@ -14,9 +14,9 @@ constexpr const char* kBadIndex =
     "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.";
 constexpr const char* kBadSpecifier = "Format specifier was invalid.";
 
-// Alignment and precision limits: larger values are taken for a malformed format, not a request for
-// gigabytes of padding.
-constexpr std::size_t kWidthLimit = 1'000'000;
+// Alignment and precision limits (Format.h: kMaxFormatWidth, kMaxFormatPrecision): larger values are taken for
+// a malformed format, not a request for gigabytes of padding or digits.
+constexpr std::size_t kWidthLimit = kMaxFormatWidth + 1;
 constexpr std::size_t kIndexLimit = 1'000'000'000; // larger indices saturate: they are out of range anyway
 constexpr int kMaxPrecisionDigits = 9;
 
@@ -378,6 +378,7 @@ bool ParseStandard(std::string_view spec, Specifier& out) {
     if (spec.size() - 1 > static_cast<std::size_t>(kMaxPrecisionDigits)) Fail(kBadSpecifier);
     int precision = 0;
     for (std::size_t i = 1; i < spec.size(); ++i) precision = precision * 10 + (spec[i] - '0');
+    if (precision > kMaxFormatPrecision) Fail(kBadSpecifier);
     out.precision = precision;
     return true;
 }

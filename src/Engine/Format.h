@@ -114,8 +114,17 @@ private:
     std::string owned_;
 };
 
+// The largest alignment ("{0,-999999}") and the largest precision of a standard specifier ("{0:F1000}",
+// "{0:D1000}") composite formatting takes. Past them the format is refused: an alignment of 1,000,000 or more
+// throws FormatException "Input string was not in a correct format.", a precision of 1001 or more throws
+// FormatException "Format specifier was invalid." (so "{0:F999999999}" costs nothing, not a billion
+// characters).
+inline constexpr std::size_t kMaxFormatWidth = 999'999;
+inline constexpr int kMaxFormatPrecision = 1000;
+
 // Replaces the placeholders of `format` ("{index[,alignment][:formatSpec]}", "{{" and "}}" for braces)
-// with the formatted arguments. Throws FormatException for a malformed format or an index out of range.
+// with the formatted arguments. Throws FormatException for a malformed format or an index out of range, and
+// for an alignment or precision past the limits above.
 std::string FormatComposite(std::string_view format, std::span<const FormatArg> args);
 
 template <class... A>

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Engine/JsonValue.h"
+
 namespace Engine {
 
 namespace {
@@ -15,7 +17,9 @@ namespace {
 
 float Number(const nlohmann::json& v, int frame, const char* member) {
     if (!v.is_number()) Fail(frame, std::string(member) + " must hold numbers");
-    return v.get<float>();
+    float value = 0;
+    if (JsonTo(v, value)) Fail(frame, std::string(member) + " is out of range");  // past a float's range
+    return value;
 }
 
 Vector2 ReadVector2(const nlohmann::json& v, int frame, const char* member) {
@@ -25,8 +29,8 @@ Vector2 ReadVector2(const nlohmann::json& v, int frame, const char* member) {
 
 int Integer(const nlohmann::json& v, int frame, const char* member) {
     if (!v.is_number_integer()) Fail(frame, std::string(member) + " must be an integer");
-    long long n = v.get<long long>();
-    if (n < -1000000 || n > 1000000) Fail(frame, std::string(member) + " is out of range");
+    long long n = 0;
+    if (JsonTo(v, n) || n < -1000000 || n > 1000000) Fail(frame, std::string(member) + " is out of range");
     return static_cast<int>(n);
 }
 

@@ -8,6 +8,7 @@
 
 #include "Engine/Component.h"
 #include "Engine/EngineTypes.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/SceneObject.h"
 #include "Engine/Task.h"
@@ -484,9 +485,30 @@ Scene Player::LoadScene(const std::string& nameOrPath, LoadSceneMode mode) {
 }
 
 namespace {
-Vector3 ReadVector3(const nlohmann::json& j, Vector3 fallback) {
-    if (!j.is_array() || j.size() != 3) return fallback;
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+// [x, y, z]; anything else (a wrong kind, a number out of a float's range) is an error line and the fallback.
+Vector3 ReadVector3(const nlohmann::json& j, Vector3 fallback, const std::string& where) {
+    Vector3 v = fallback;
+    std::optional<std::string> error;
+    if (!j.is_array() || j.size() != 3)
+        error = "expected [x, y, z], got " + j.dump();
+    else if (!(error = JsonTo(j[0], v.x)) && !(error = JsonTo(j[1], v.y)))
+        error = JsonTo(j[2], v.z);
+    if (!error) return v;
+    Debug::LogError(where + " has a value of the wrong kind: " + *error);
+    return fallback;
+}
+
+// The integer at `key`, or `fallback` when absent; a wrong kind or a value out of range is an error line and
+// the fallback.
+int ReadInt(const nlohmann::json& j, const char* key, int fallback, const std::string& where) {
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    int value = fallback;
+    if (auto error = JsonTo(*it, value)) {
+        Debug::LogError(where + ": \"" + key + "\" has a value of the wrong kind: " + *error);
+        return fallback;
+    }
+    return value;
 }
 }  // namespace
 
@@ -494,6 +516,11 @@ Scene Player::LoadSceneFromJson(const std::string& name, const std::string& path
                                 LoadSceneMode mode) {
     if (!doc.is_object() || (doc.contains("objects") && !doc["objects"].is_array())) {
         Debug::LogError("Scene '" + name + "' is not a valid scene file.");
+        return Scene();
+    }
+    if (JsonNesting(doc) > kMaxJsonNesting) {
+        Debug::LogError("Scene '" + name + "' is not a valid scene file: it nests deeper than " +
+                        std::to_string(kMaxJsonNesting) + " levels.");
         return Scene();
     }
     if (mode == LoadSceneMode::Single) {
@@ -519,10 +546,13 @@ Scene Player::LoadSceneFromJson(const std::string& name, const std::string& path
         }
         auto object = CreateSceneObject(j.value("name", std::string("New Game Object")), handle);
         object->m_ActiveSelf = j.value("active", true);
-        object->m_Layer = j.value("layer", 0);
+        const std::string where = "Scene '" + name + "', object '" + object->Name() + "'";
+        object->m_Layer = ReadInt(j, "layer", 0, where);
         object->m_Tag = j.value("tag", std::string("Untagged"));
-        if (j.contains("position")) object->m_Transform.m_LocalPosition = ReadVector3(j["position"], {});
-        if (j.contains("scale")) object->m_Transform.m_LocalScale = ReadVector3(j["scale"], {1, 1, 1});
+        if (j.contains("position"))
+            object->m_Transform.m_LocalPosition = ReadVector3(j["position"], {}, where + ": \"position\"");
+        if (j.contains("scale"))
+            object->m_Transform.m_LocalScale = ReadVector3(j["scale"], {1, 1, 1}, where + ": \"scale\"");
         if (parent) object->m_Transform.SetParent(parent, false);
         if (j.value("dontDestroyOnLoad", false)) keepAcrossScenes.emplace_back(object.get(), true);
         if (auto it = j.find("components"); it != j.end() && it->is_array()) {

@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "Engine/JsonValue.h"
+#include "Engine/Log.h"
+
 namespace Engine {
 namespace {
 
@@ -22,9 +25,14 @@ RuntimePlatform ParsePlatform(const std::string& name) {
     throw std::invalid_argument("unknown platform: " + name);
 }
 
+// A setting of the wrong kind, or a number out of the setting's range (JsonTo), is an error line and the
+// setting keeps the value it had.
 template <class T>
 void Take(const nlohmann::json& j, const char* key, T& out) {
-    if (auto it = j.find(key); it != j.end()) out = it->get<T>();
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    if (auto error = JsonTo(*it, out))
+        Debug::LogError(std::string("Player setting '") + key + "' has a value of the wrong kind: " + *error);
 }
 
 }  // namespace
@@ -37,7 +45,13 @@ const char* ToString(RuntimePlatform platform) {
 
 void PlayerConfig::Apply(const nlohmann::json& j) {
     if (!j.is_object()) throw std::invalid_argument("player configuration must be a JSON object");
-    if (auto it = j.find("platform"); it != j.end()) platform = ParsePlatform(it->get<std::string>());
+    if (auto it = j.find("platform"); it != j.end()) {
+        std::string name;
+        if (auto error = JsonTo(*it, name))
+            Debug::LogError("Player setting 'platform' has a value of the wrong kind: " + *error);
+        else
+            platform = ParsePlatform(name);  // an unknown name is refused
+    }
     Take(j, "isEditor", isEditor);
     Take(j, "isDebugBuild", isDebugBuild);
     Take(j, "version", version);
@@ -55,16 +69,22 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
     Take(j, "screenHeight", screenHeight);
     Take(j, "screenDpi", screenDpi);
     if (auto it = j.find("safeArea"); it != j.end()) {
-        auto a = it->get<std::vector<float>>();
-        if (a.size() != 4) throw std::invalid_argument("safeArea takes [x, y, width, height]");
-        safeArea = {a[0], a[1], a[2], a[3]};
+        std::vector<float> a;
+        if (auto error = JsonTo(*it, a))
+            Debug::LogError("Player setting 'safeArea' has a value of the wrong kind: " + *error);
+        else if (a.size() != 4)
+            throw std::invalid_argument("safeArea takes [x, y, width, height]");
+        else
+            safeArea = {a[0], a[1], a[2], a[3]};
     }
     Take(j, "extraCaFile", extraCaFile);
     Take(j, "crashCollectorUrl", crashCollectorUrl);
     Take(j, "targetFrameRate", targetFrameRate);
     Take(j, "manualClock", manualClock);
     Take(j, "headless", headless);
-    if (auto it = j.find("device"); it != j.end()) {
+    if (auto it = j.find("device"); it != j.end() && !it->is_object()) {
+        Debug::LogError("Player setting 'device' has a value of the wrong kind: expected an object, got " + it->dump());
+    } else if (it != j.end()) {
         auto& d = *it;
         Take(d, "deviceModel", device.deviceModel);
         Take(d, "deviceName", device.deviceName);

@@ -83,6 +83,9 @@ struct PlayerConfig {
     bool headless = true;
 
     // Reads the keys present in a JSON object (same names as the fields; "platform" by name, e.g. "Android").
+    // A value of the wrong kind, or a number out of its setting's range ("screenWidth": 1e30 or 2.5, and the
+    // same given as --screenWidth=1e30), is an error line and the setting keeps the value it had (JsonTo in
+    // JsonValue.h).
     void Apply(const nlohmann::json& values);
     void LoadFile(const std::string& path);
     // "--key=value" pairs; "--config=FILE" loads a file first. Unknown keys throw std::invalid_argument.

@@ -3,9 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "Engine/Component.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/SceneObject.h"
 
@@ -13,10 +16,29 @@ namespace Engine {
 
 namespace {
 
-Vector3 ReadVector3(const nlohmann::json& j, Vector3 fallback) {
+// [x, y, z] of numbers a float holds; anything else is the fallback (an error line when numbers are out of range).
+Vector3 ReadVector3(const nlohmann::json& j, Vector3 fallback, const std::string& where) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
         return fallback;
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    Vector3 v = fallback;
+    std::optional<std::string> error;
+    if (!(error = JsonTo(j[0], v.x)) && !(error = JsonTo(j[1], v.y))) error = JsonTo(j[2], v.z);
+    if (!error) return v;
+    Debug::LogError(where + " has a value of the wrong kind: " + *error);
+    return fallback;
+}
+
+// The integer at `key`, or `fallback` when absent; a wrong kind or a value out of range is an error line and
+// the fallback.
+int ReadInt(const nlohmann::json& j, const char* key, int fallback, const std::string& where) {
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    int value = fallback;
+    if (auto error = JsonTo(*it, value)) {
+        Debug::LogError(where + ": \"" + key + "\" has a value of the wrong kind: " + *error);
+        return fallback;
+    }
+    return value;
 }
 
 }  // namespace
@@ -29,6 +51,9 @@ std::shared_ptr<PrefabAsset> PrefabAsset::FromText(std::string name, const std::
     if (doc.is_discarded()) throw std::invalid_argument("prefab " + name + " is not valid JSON");
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         throw std::invalid_argument("prefab " + name + " has no list \"objects\"");
+    if (JsonNesting(doc) > kMaxJsonNesting)
+        throw std::invalid_argument("prefab " + name + " nests deeper than " + std::to_string(kMaxJsonNesting) +
+                                    " levels");
     for (const auto& entry : doc["objects"])
         if (!entry.is_object()) throw std::invalid_argument("prefab " + name + ": an object entry is not a JSON object");
     auto prefab = std::make_shared<PrefabAsset>();
@@ -61,10 +86,13 @@ std::vector<SceneObject*> PrefabAsset::Instantiate(Transform* parent) const {
         }
         if (under) object->GetTransform().SetParent(under, false);
         if (!top) object->SetActive(j.value("active", true));
-        object->SetLayer(j.value("layer", 0));
+        const std::string where = "Prefab " + Name() + ", object '" + object->Name() + "'";
+        object->SetLayer(ReadInt(j, "layer", 0, where));
         object->SetTag(j.value("tag", std::string("Untagged")));
-        if (j.contains("position")) object->GetTransform().SetLocalPosition(ReadVector3(j["position"], {}));
-        if (j.contains("scale")) object->GetTransform().SetLocalScale(ReadVector3(j["scale"], {1, 1, 1}));
+        if (j.contains("position"))
+            object->GetTransform().SetLocalPosition(ReadVector3(j["position"], {}, where + ": \"position\""));
+        if (j.contains("scale"))
+            object->GetTransform().SetLocalScale(ReadVector3(j["scale"], {1, 1, 1}, where + ": \"scale\""));
         if (auto it = j.find("components"); it != j.end() && it->is_array()) {
             for (const auto& cj : *it) {
                 if (!cj.is_object()) continue;

@@ -20,7 +20,9 @@ public:
     ~PrefabAsset() override;
 
     // Reads a scene-file document: a JSON object with a list "objects" of object entries. Throws
-    // std::invalid_argument with the reason when the text is not one.
+    // std::invalid_argument with the reason when the text is not one, or when it nests deeper than
+    // kMaxJsonNesting levels (JsonValue.h). A number of the wrong kind or out of range ("layer": 1e30) is an
+    // error line at instantiation, the default kept.
     static std::shared_ptr<PrefabAsset> FromText(std::string name, const std::string& text);
 
     // Number of top-level objects an instantiation creates.

@@ -118,6 +118,27 @@ TEST(Format, InvalidSpecifiersThrow) {
     ExpectCases({{"{0:D} {1:X} {2:Q}", {kNaN, kInf, -kInf}, "NaN Infinity -Infinity"}});
 }
 
+TEST(Format, PrecisionAndAlignmentStopAtTheirDocumentedLimits) {
+    // Past the limits a format is refused at once, instead of making a string of a billion characters.
+    for (const char* format : {"{0:F999999999}", "{0:D999999999}", "{0:E1001}", "{0:N1001}", "{0:X1001}"}) {
+        SCOPED_TRACE(format);
+        try {
+            FormatComposite(format, std::vector<Engine::FormatArg>{Engine::FormatArg(1)});
+            ADD_FAILURE() << "no exception";
+        } catch (const Engine::FormatException& e) {
+            EXPECT_EQ(std::string(e.what()), "Format specifier was invalid.");
+        }
+    }
+    EXPECT_THROW(Engine::Format("{0,1000000}", 1), Engine::FormatException);
+    EXPECT_THROW(Engine::Format("{0,-1000000}", 1), Engine::FormatException);
+    // At the limits: exactly as many digits and as much padding as asked.
+    EXPECT_EQ(Engine::Format("{0:D1000}", 7).size(), static_cast<size_t>(Engine::kMaxFormatPrecision));
+    std::string fixed = Engine::Format("{0:F1000}", 0.5);
+    EXPECT_EQ(fixed.size(), 2u + Engine::kMaxFormatPrecision);
+    EXPECT_EQ(fixed.substr(0, 4), "0.50");
+    EXPECT_EQ(Engine::Format("{0,999999}", 1).size(), Engine::kMaxFormatWidth);
+}
+
 TEST(Format, IntegerSpecifiers) {
     ExpectCases({
         {"{0} {1}", {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max()},

@@ -60,6 +60,8 @@ TEST(InputScriptTest, AMalformedScriptNamesTheFrameAndTheMember) {
         {R"({"frames": [{"frame": 1}, {"frame": 1}]})", "frame 1: the frame is listed twice"},
         {R"({"frames": [{"frame": 0}]})", "frame numbers start at 1"},
         {R"({"frames": [{"frame": 1e30}]})", "frame must be an integer"},
+        {R"({"frames": [{"frame": 18446744073709551615}]})", "frame is out of range"},
+        {R"({"frames": [{"frame": 3, "touches": [{"position": [1e300, 0]}]}]})", "frame 3: position is out of range"},
     };
     for (const Case& c : cases) {
         try {

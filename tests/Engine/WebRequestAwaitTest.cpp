@@ -39,14 +39,16 @@ TEST(WebRequestAwait, ShutdownWithARequestInFlightUnwindsTheTask) {
     });
     std::optional<WebRequestResult> outcome;
     {
-        PlayerConfig config;
-        config.manualClock = true;
-        config.persistentDataPath = dir.Str();
-        Player player(config);
+        // The coroutine lambda outlives the player: the player's shutdown resumes its coroutine, which reads its
+        // captures through the lambda object.
         auto fetch = [&]() -> Task<> {
             auto request = co_await SendWebRequest(WebRequest::Get(server.Url("/slow")));
             outcome = request->Result();
         };
+        PlayerConfig config;
+        config.manualClock = true;
+        config.persistentDataPath = dir.Str();
+        Player player(config);
         fetch().Forget();
         player.RunFrames(3);
     }

@@ -3,7 +3,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
+
+#include "Engine/FileWrite.h"
 
 namespace Norvane {
 namespace {
@@ -99,11 +102,11 @@ void CSVFileHelper::SaveCSV(const Engine::DataTable& dt, const std::string& full
         }
         text += '\n';
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("SaveCSV: cannot create " + fullPath);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw std::runtime_error("SaveCSV: cannot write " + fullPath);
+    try {
+        Engine::WriteFileAtomically(path, text);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("SaveCSV: ") + e.what());
+    }
 }
 
 Engine::DataTable CSVFileHelper::OpenCSV(const std::string& filePath) {
@@ -112,7 +115,10 @@ Engine::DataTable CSVFileHelper::OpenCSV(const std::string& filePath) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) throw std::runtime_error("OpenCSV: cannot read " + filePath);
-    std::string text = buffer.str();
+    return ReadCSV(buffer.str(), filePath);
+}
+
+Engine::DataTable CSVFileHelper::ReadCSV(const std::string& text, const std::string& filePath) {
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 
     Engine::DataTable dt;

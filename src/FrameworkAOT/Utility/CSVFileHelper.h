@@ -14,7 +14,8 @@ namespace Norvane {
 
 class CSVFileHelper {
 public:
-    // Writes the table to `fullPath`, creating its folder, replacing any old file. File-system failures throw
+    // Writes the table to `fullPath`, creating its folder, replacing any old file whole (Engine::WriteFileAtomically:
+    // a failure leaves the old content). File-system failures throw
     // std::filesystem::filesystem_error or std::runtime_error.
     static void SaveCSV(const Engine::DataTable& dt, const std::string& fullPath);
 
@@ -25,6 +26,8 @@ public:
     // (std::out_of_range), a quoted field without its closing quote or with text after it
     // (std::invalid_argument), a repeated column name (std::invalid_argument).
     static Engine::DataTable OpenCSV(const std::string& filePath);
+    // The same reading of CSV text already in memory; `filePath` only names it in error messages.
+    static Engine::DataTable ReadCSV(const std::string& text, const std::string& filePath);
 };
 
 }  // namespace Norvane

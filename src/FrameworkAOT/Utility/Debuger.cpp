@@ -7,7 +7,7 @@
 
 namespace Norvane {
 
-void Debuger::Fail(const std::string& text, const std::source_location& where) {
+void Debuger::Fail(const std::string& text, const Engine::SourceLocation& where) {
     Log::LogErrorWithStack(text, where);
     throw std::runtime_error(text);
 }

@@ -3,10 +3,10 @@
 // records and the timer are for the main thread.
 #include <array>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "Engine/SourceLocation.h"
 #include "FrameworkAOT/Utility/Log.h"
 
 namespace Norvane {
@@ -20,7 +20,7 @@ public:
         return Log::Check(obj, formatStr, args...);
     }
     template <class T>
-    static bool Check(const T* obj, std::source_location where = std::source_location::current()) {
+    static bool Check(const T* obj, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         return Log::Check(obj, where);
     }
 
@@ -34,16 +34,16 @@ public:
         if (!msg.text.empty()) text += Engine::Format(msg.text, args...);
         Fail(text, msg.where);
     }
-    static void Assert(bool result, std::source_location where = std::source_location::current()) {
+    static void Assert(bool result, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         if (!result) Fail("Assert Failed! ", where);
     }
-    static void Assert(int32_t result, std::source_location where = std::source_location::current()) {
+    static void Assert(int32_t result, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         Assert(result != 0, where);
     }
-    static void Assert(int64_t result, std::source_location where = std::source_location::current()) {
+    static void Assert(int64_t result, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         Assert(result != 0, where);
     }
-    static void Assert(const void* obj, std::source_location where = std::source_location::current()) {
+    static void Assert(const void* obj, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         Assert(obj != nullptr, where);
     }
 
@@ -61,7 +61,7 @@ public:
     static constexpr int kRecordSlots = 10;
 
 private:
-    [[noreturn]] static void Fail(const std::string& text, const std::source_location& where);
+    [[noreturn]] static void Fail(const std::string& text, const Engine::SourceLocation& where);
 
     static inline std::array<float, kRecordSlots> RecordTime{};
     static inline std::array<std::string, kRecordSlots> RecordKey{};

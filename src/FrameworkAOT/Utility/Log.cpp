@@ -126,7 +126,7 @@ void Log::DoLog(std::string_view szMsg, std::optional<Args> args, LogLevel emLev
     }
 }
 
-void Log::LogErrorWithStack(std::string_view err, const std::source_location& where) {
+void Log::LogErrorWithStack(std::string_view err, const Engine::SourceLocation& where) {
     std::string text = Engine::Format("[ERROR]{0}\n\n{1}:{2}\t{3}", err, where.file_name(),
                                       static_cast<uint32_t>(where.line()), where.function_name());
     DoLog(text, std::nullopt, LogLevel::Error);
@@ -136,7 +136,7 @@ void Log::LogErrorWithStack(std::string_view err, const std::source_location& wh
     for (const auto& callback : subscribers->items) callback(given);
 }
 
-void Log::LogException(const std::exception& e, std::source_location where) {
+void Log::LogException(const std::exception& e, Engine::SourceLocation where) {
     std::string text = Engine::Format("Exception: {0}", e.what());
     try {
         std::rethrow_if_nested(e);
@@ -149,7 +149,7 @@ void Log::LogException(const std::exception& e, std::source_location where) {
     LogErrorWithStack(text, where);
 }
 
-void Log::Assert(bool result, std::source_location where) {
+void Log::Assert(bool result, Engine::SourceLocation where) {
     if (result) return;
     LogErrorWithStack("Assertion Failed!", where);
     throw std::runtime_error("Assert");

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "Engine/Delegate.h"
 #include "Engine/Format.h"
 #include "Engine/Object.h"
+#include "Engine/SourceLocation.h"
 
 namespace Norvane {
 
@@ -29,9 +29,9 @@ enum class LogLevel : int32_t { All = 0, Trace = 1, Debug = 2, Info = 3, Warning
 // A message text together with the place in the source that logged it (taken implicitly at the call).
 struct CallerText {
     std::string_view text;
-    std::source_location where;
+    Engine::SourceLocation where;
     template <class S, class = std::enable_if_t<std::is_convertible_v<const S&, std::string_view>>>
-    CallerText(const S& s, std::source_location loc = std::source_location::current()) : text(s), where(loc) {}
+    CallerText(const S& s, Engine::SourceLocation loc = Engine::SourceLocation::current()) : text(s), where(loc) {}
 };
 
 template <class... A>
@@ -102,7 +102,7 @@ public:
 
     // "Exception: <message>[ InnerException: <inner message>] , <stack trace>" as an error line. The inner
     // exception is one nested with std::throw_with_nested; C++ exceptions carry no stack trace (empty).
-    static void LogException(const std::exception& e, std::source_location where = std::source_location::current());
+    static void LogException(const std::exception& e, Engine::SourceLocation where = Engine::SourceLocation::current());
 
     // Whether `obj` is present (an Engine::Object also counts as absent once destroyed); an absent one first
     // logs the error "[!!!]" + formatStr (or "[Check Null] Failed!" when formatStr is empty), formatted.
@@ -115,19 +115,19 @@ public:
         return false;
     }
     template <class T>
-    static bool Check(const T* obj, std::source_location where = std::source_location::current()) {
+    static bool Check(const T* obj, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         return Check(obj, CallerText(std::string_view(), where));
     }
 
     // Nothing when the condition holds; else the error line "Assertion Failed!" and std::runtime_error("Assert").
-    static void Assert(bool result, std::source_location where = std::source_location::current());
-    static void Assert(int32_t result, std::source_location where = std::source_location::current()) {
+    static void Assert(bool result, Engine::SourceLocation where = Engine::SourceLocation::current());
+    static void Assert(int32_t result, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         Assert(result != 0, where);
     }
-    static void Assert(int64_t result, std::source_location where = std::source_location::current()) {
+    static void Assert(int64_t result, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         Assert(result != 0, where);
     }
-    static void Assert(const void* obj, std::source_location where = std::source_location::current()) {
+    static void Assert(const void* obj, Engine::SourceLocation where = Engine::SourceLocation::current()) {
         Assert(obj != nullptr, where);
     }
 
@@ -158,7 +158,7 @@ public:
 
     // The steps behind the operations above.
     static void DoLog(std::string_view szMsg, std::optional<Args> args, LogLevel emLevel);
-    static void LogErrorWithStack(std::string_view err, const std::source_location& where);
+    static void LogErrorWithStack(std::string_view err, const Engine::SourceLocation& where);
     static void OnLogCallback(const std::string& condition, const std::string& stacktrace, LogLevel type);
     static void LogFileCallbackHandler(const std::string& condition, const std::string& stacktrace, LogLevel type);
 

@@ -225,6 +225,10 @@ public:
     static void ZipFolder(const std::string& targetDir, const std::string& zipFile);
     // Packs every file below `source` that IsIgnoreFile keeps, entries named relative to `source`.
     static void PackZip(const std::string& source, const std::string& target);
+    // Both write the archive to a temporary file beside the target and rename it over the target only when it is
+    // complete. A failure (a file that cannot be read, a file name that is not UTF-8, a full disk) throws
+    // std::runtime_error once and leaves the target as it was. A folder with nothing to pack leaves no archive
+    // (libzip writes none): an old one under the target name is removed.
 
     // ---- Digests ----
     static std::string md5(std::string_view source);
@@ -245,6 +249,8 @@ public:
     static int64_t fileSize(const std::string& file);
     // Creates the folder part of a file path; a path without one throws std::invalid_argument.
     static void EnsureHaveDir(const std::string& path);
+    // Both create the folder and replace the file whole (Engine::WriteFileAtomically): a failure throws
+    // std::system_error and leaves the old content.
     static void WriteFile(const std::string& path, const Bytes& bytes, bool compress);
     static void WriteTextFile(const std::string& path, const std::string& content, bool compress);
     static void DeleteFile(const std::string& path);

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "Engine/FileWrite.h"
 #include "FrameworkAOT/Utility/NativeLuaLibrary.h"
 #include "FrameworkAOT/Utility/Util.h"
 
@@ -140,43 +141,79 @@ Md5Caches& Caches() {
 
 // ---- zip ----
 
-[[noreturn]] void ZipFail(zip_t* archive, const std::string& what) {
-    std::string reason = archive ? zip_strerror(archive) : "unknown error";
-    if (archive) zip_discard(archive);
-    throw std::runtime_error(what + ": " + reason);
-}
-
-zip_t* OpenZip(const std::string& target) {
-    int error = 0;
-    zip_t* archive = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        std::string reason = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        throw std::runtime_error("cannot create the zip archive " + target + ": " + reason);
+// An archive being written to a temporary file beside its target. It is discarded exactly once, by the
+// destructor, unless Commit() wrote it whole and renamed it over the target; every failure throws once and
+// leaves nothing under the target name that was not there before.
+class ZipWriter {
+public:
+    explicit ZipWriter(const std::string& target) : m_Target(target) {
+        fs::path t(target);
+        std::string stem = t.filename().string();
+        fs::path folder = t.parent_path();
+        // A name of our own beside the target (same file system, so the rename is atomic).
+        m_Temp = (folder / ("." + stem + ".zip-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(reinterpret_cast<uintptr_t>(this))))
+                     .string();
+        int error = 0;
+        m_Archive = zip_open(m_Temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!m_Archive) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, error);
+            std::string reason = zip_error_strerror(&ze);
+            zip_error_fini(&ze);
+            throw std::runtime_error("cannot create the zip archive " + target + ": " + reason);
+        }
     }
-    return archive;
-}
-
-// Adds the file at `path` under `name`; its bytes are read when the archive is written.
-void AddFile(zip_t* archive, const fs::path& path, const std::string& name, bool level6, time_t mtime) {
-    zip_source_t* source = zip_source_file(archive, path.c_str(), 0, 0);
-    if (!source) ZipFail(archive, "cannot read " + path.string());
-    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(source);
-        ZipFail(archive, "cannot add " + name);
+    ~ZipWriter() {
+        if (m_Archive) zip_discard(m_Archive);
+        if (!m_Committed) {
+            std::error_code ec;
+            fs::remove(m_Temp, ec);
+        }
     }
-    if (level6 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
-        ZipFail(archive, "cannot set the compression of " + name);
-    if (mtime && zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), mtime, 0) != 0)
-        ZipFail(archive, "cannot set the time of " + name);
-}
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
 
-void CloseZip(zip_t* archive, const std::string& target) {
-    if (zip_close(archive) != 0) ZipFail(archive, "cannot write the zip archive " + target);
-}
+    // Adds the file at `path` under `name`; its bytes are read when the archive is written.
+    void AddFile(const fs::path& path, const std::string& name, bool level6, time_t mtime) {
+        zip_source_t* source = zip_source_file(m_Archive, path.c_str(), 0, 0);
+        if (!source) Fail("cannot read " + path.string());
+        zip_int64_t index = zip_file_add(m_Archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);  // not taken by the archive when adding failed
+            Fail("cannot add " + name);
+        }
+        if (level6 && zip_set_file_compression(m_Archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
+            Fail("cannot set the compression of " + name);
+        if (mtime && zip_file_set_mtime(m_Archive, static_cast<zip_uint64_t>(index), mtime, 0) != 0)
+            Fail("cannot set the time of " + name);
+    }
+
+    void Commit() {
+        if (zip_close(m_Archive) != 0) Fail("cannot write the zip archive " + m_Target);  // still ours to discard
+        m_Archive = nullptr;
+        std::error_code ec;
+        if (!fs::exists(m_Temp, ec)) {
+            // libzip writes no file for an archive without entries; neither is one left under the target name.
+            fs::remove(m_Target, ec);
+            m_Committed = true;
+            return;
+        }
+        fs::rename(m_Temp, m_Target, ec);
+        if (ec) throw std::system_error(ec, "cannot write the zip archive " + m_Target);
+        m_Committed = true;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) {
+        throw std::runtime_error(what + ": " + zip_strerror(m_Archive));
+    }
+
+    std::string m_Target;
+    std::string m_Temp;
+    zip_t* m_Archive = nullptr;
+    bool m_Committed = false;
+};
 
 // The entry name of `file` below `root`: its relative path with "/" separators.
 std::string EntryName(const fs::path& root, const fs::path& file) { return file.lexically_relative(root).generic_string(); }
@@ -186,7 +223,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
-void ZipWalk(zip_t* archive, const fs::path& root, const fs::path& folder, const fs::path& zipFile, time_t now) {
+void ZipWalk(ZipWriter& archive, const fs::path& root, const fs::path& folder, const fs::path& zipFile, time_t now) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_directory()) {
             ZipWalk(archive, root, entry.path(), zipFile, now);
@@ -195,7 +232,7 @@ void ZipWalk(zip_t* archive, const fs::path& root, const fs::path& folder, const
         std::string path = entry.path().string();
         if (path.find("release.zip") != std::string::npos || path.find("develop.zip") != std::string::npos) continue;
         if (SameFile(entry.path(), zipFile)) continue;
-        AddFile(archive, entry.path(), EntryName(root, entry.path()), true, now);
+        archive.AddFile(entry.path(), EntryName(root, entry.path()), true, now);
     }
 }
 
@@ -288,13 +325,7 @@ std::string ReadAll(const fs::path& path) {
     return content.str();
 }
 
-void WriteAll(const fs::path& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::system_error(errno ? errno : EACCES, std::generic_category(), "cannot create " + path.string());
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) throw std::system_error(EIO, std::generic_category(), "cannot write " + path.string());
-}
+void WriteAll(const fs::path& path, const void* data, size_t size) { Engine::WriteFileAtomically(path, data, size); }
 
 using Transform = unsigned char* (*)(const unsigned char*, int, int*);
 
@@ -349,34 +380,22 @@ void Util::ZipFolder(const std::string& targetDir, const std::string& zipFile) {
     fs::path root(targetDir);
     if (!fs::is_directory(root))
         throw fs::filesystem_error("ZipFolder: not a folder", root, std::make_error_code(std::errc::not_a_directory));
-    zip_t* archive = OpenZip(zipFile);
-    try {
-        ZipWalk(archive, root, root, fs::absolute(zipFile), std::time(nullptr));
-    } catch (...) {
-        zip_discard(archive);
-        throw;
-    }
-    CloseZip(archive, zipFile);
+    ZipWriter archive(zipFile);
+    ZipWalk(archive, root, root, fs::absolute(zipFile), std::time(nullptr));
+    archive.Commit();
 }
 
 void Util::PackZip(const std::string& source, const std::string& target) {
     fs::path root(source);
     if (!fs::is_directory(root))
         throw fs::filesystem_error("PackZip: not a folder", root, std::make_error_code(std::errc::not_a_directory));
-    std::error_code ec;
-    fs::remove(target, ec);
-    zip_t* archive = OpenZip(target);
-    try {
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file()) continue;
-            if (IsIgnoreFile(entry.path().string()) || SameFile(entry.path(), target)) continue;
-            AddFile(archive, entry.path(), EntryName(root, entry.path()), false, 0);
-        }
-    } catch (...) {
-        zip_discard(archive);
-        throw;
+    ZipWriter archive(target);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        if (IsIgnoreFile(entry.path().string()) || SameFile(entry.path(), target)) continue;
+        archive.AddFile(entry.path(), EntryName(root, entry.path()), false, 0);
     }
-    CloseZip(archive, target);
+    archive.Commit();
 }
 
 // ---- Digests ----

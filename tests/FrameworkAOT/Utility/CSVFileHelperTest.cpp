@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameworkAOT/Utility/CSVFileHelper.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using Engine::DataTable;
@@ -29,6 +30,23 @@ TEST(CSVFileHelper, SavesQuotedCellsOnlyWhereNeeded) {
     small.AddColumn("only");
     CSVFileHelper::SaveCSV(small, path);
     EXPECT_EQ(ZKTest::ReadFile(path), kBom + "only\n");
+}
+
+TEST(CSVFileHelper, ASaveThatFailsLeavesTheOldFile) {
+    ZKTest::TempDir dir;
+    std::string path = (dir / "t.csv").string();
+    DataTable small;
+    small.AddColumn("old");
+    CSVFileHelper::SaveCSV(small, path);
+    DataTable big;
+    big.AddColumn("wide");
+    for (int i = 0; i < 2000; ++i) big.AddRow({std::string(20, 'x')});
+    {
+        ZKTest::FileSizeLimit limit(4096);  // a full disk after 4 KiB
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_THROW(CSVFileHelper::SaveCSV(big, path), std::runtime_error);
+    }
+    EXPECT_EQ(ZKTest::ReadFile(path), kBom + "old\n");
 }
 
 TEST(CSVFileHelper, ATableSurvivesSaveAndLoadUnchanged) {

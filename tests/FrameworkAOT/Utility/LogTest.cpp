@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <version>
 
 #include "Engine/Log.h"
 #include "Engine/Player.h"
@@ -112,7 +113,11 @@ TEST_F(LogFixture, ErrorLinesNameTheCallerAndAlwaysRaiseTheErrorEvent) {
     EXPECT_EQ(first.rfind("[ERROR]boom {0}\n\n", 0), 0u) << first;
     std::string where = first.substr(std::string("[ERROR]boom {0}\n\n").size());
     EXPECT_EQ(where.find(__FILE__ + std::string(":") + std::to_string(line) + "\t"), 0u) << where;
+#if defined(__cpp_lib_source_location)
     EXPECT_NE(where.find("LogFixture_ErrorLinesNameTheCallerAndAlwaysRaiseTheErrorEvent"), std::string::npos) << where;
+#else
+    EXPECT_NE(where.find("TestBody"), std::string::npos) << where;  // Engine::SourceLocation's plain name (clang 14)
+#endif
     EXPECT_EQ(Body(capture.Entries()[1]).rfind("[ERROR]value 7\n\n", 0), 0u);
 
     // Above every level nothing is written, but the event still hears the undecorated text.

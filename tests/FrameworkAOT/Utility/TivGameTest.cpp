@@ -90,7 +90,8 @@ TEST_F(TivGameFixture, AReleaseBuildWritesNothing) {
     EXPECT_EQ(TivGame::Instance(), game);
     EXPECT_EQ(capture.Size(), 0u);
     auto second = Engine::SceneObject::Create("Game2");
-    EXPECT_EQ(TivGame::Instance(), second->AddComponent<TivGame>());
+    auto* secondGame = second->AddComponent<TivGame>();  // before Instance(): argument order is unspecified
+    EXPECT_EQ(TivGame::Instance(), secondGame);
 }
 
 TEST(TivGameProbe, WriteAccessLeavesNothingBehind) {

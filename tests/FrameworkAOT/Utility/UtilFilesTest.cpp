@@ -15,6 +15,7 @@
 
 #include "FrameworkAOT/Utility/NativeLuaLibrary.h"
 #include "FrameworkAOT/Utility/Util.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using Norvane::Bytes;
@@ -241,6 +242,24 @@ TEST_F(FilesFixture, FilesAreWrittenWholeAndReadBackWithTheirEncoding) {
     Util::DeleteDir((dir / "deep").string());
 }
 
+TEST_F(FilesFixture, ARewriteThatFailsLeavesTheOldContent) {
+    std::string path = (dir / "settings.json").string();
+    Util::WriteTextFile(path, "{\"old\": true}", false);
+    Util::WriteFile((dir / "raw.bin").string(), ToBytes("old bytes"), false);
+    std::string big = RandomBytes(64 * 1024, 9);
+    {
+        ZKTest::FileSizeLimit limit(4096);  // a full disk after 4 KiB
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_THROW(Util::WriteTextFile(path, big, false), std::system_error);
+        EXPECT_THROW(Util::WriteFile((dir / "raw.bin").string(), ToBytes(big), false), std::system_error);
+    }
+    EXPECT_EQ(ZKTest::ReadFile(path), "{\"old\": true}");
+    EXPECT_EQ(ZKTest::ReadFile(dir / "raw.bin"), "old bytes");
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u);  // no temporary file left beside them
+}
+
 TEST_F(FilesFixture, CopyToMovesTheRestOfAStream) {
     std::string data = RandomBytes(10000, 5);
     std::istringstream in(data);
@@ -310,6 +329,33 @@ TEST_F(FilesFixture, PackZipKeepsWhatIsNotIgnored) {
     EXPECT_EQ(entries[1].name, "ui/view.lua");
     RunResult check = Shell("unzip -t " + Quote(archive));
     EXPECT_EQ(check.status, 0) << check.out;
+}
+
+TEST_F(FilesFixture, AFileNameThatIsNotUtf8FailsOnceAndLeavesTheOldArchive) {
+    // Adding the entry fails; the archive used to be discarded there and again by the caller (a double free).
+    for (bool pack : {false, true}) {
+        std::string folder = pack ? "pack" : "zip";
+        dir.Write(folder + "/ok.txt", "fine");
+        dir.Write(folder + "/sub/bad\xff\xfe.txt", "a name in no encoding");
+        fs::path archive = dir / (folder + "-out") / "a.zip";
+        fs::create_directories(archive.parent_path());
+        dir.Write(folder + "-out/a.zip", "the old archive");
+        int thrown = 0;
+        try {
+            if (pack)
+                Util::PackZip((dir / folder).string(), archive.string());
+            else
+                Util::ZipFolder((dir / folder).string(), archive.string());
+        } catch (const std::runtime_error& e) {
+            ++thrown;
+            EXPECT_NE(std::string(e.what()).find("cannot add"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(thrown, 1) << folder;
+        EXPECT_EQ(ZKTest::ReadFile(archive), "the old archive") << folder;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(archive.parent_path())) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{"a.zip"}) << folder;  // no temporary file left behind
+    }
 }
 
 TEST(UtilFiles, IsIgnoreFile) {

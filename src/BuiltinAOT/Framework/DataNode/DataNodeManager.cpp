@@ -64,8 +64,18 @@ public:
     static void Release(DataNode* node) { ReferencePool::Release(static_cast<NodeReference*>(node)); }
 
     const std::string& Name() const override { return m_Name; }
+    // Built from the chain of parents in one pass, without recursion: a tree of any depth has a full name.
     std::string FullName() const override {
-        return m_Parent ? m_Parent->FullName() + PathSplitSeparator[0] + m_Name : m_Name;
+        size_t size = 0;
+        for (const DataNode* n = this; n; n = n->m_Parent) size += n->m_Name.size() + (n->m_Parent ? 1 : 0);
+        std::string full(size, PathSplitSeparator[0]);
+        size_t end = size;
+        for (const DataNode* n = this; n; n = n->m_Parent) {
+            end -= n->m_Name.size();
+            full.replace(end, n->m_Name.size(), n->m_Name);
+            if (n->m_Parent) --end;  // the separator, already in place
+        }
+        return full;
     }
     IDataNode* Parent() const override { return m_Parent; }
     int32_t ChildCount() const override { return static_cast<int32_t>(m_Childs.size()); }
@@ -107,12 +117,21 @@ public:
             if (m_Childs[i]->m_Name == name) return RemoveAt(i);
     }
 
+    // Releases the whole subtree without recursion (a tree of any depth): each node is emptied of its children
+    // before it is released, so its own clear hook finds nothing below it.
     void ClearNode() override {
         SetData(nullptr);
         // Detach the list first, so that a release cannot see a half-emptied list.
         std::vector<DataNode*> children;
         children.swap(m_Childs);
-        for (DataNode* child : children) Release(child);
+        std::vector<DataNode*> pending(children.rbegin(), children.rend());
+        while (!pending.empty()) {
+            DataNode* node = pending.back();
+            pending.pop_back();
+            pending.insert(pending.end(), node->m_Childs.rbegin(), node->m_Childs.rend());
+            node->m_Childs.clear();
+            Release(node);
+        }
         children.clear();
         m_Childs.swap(children);  // keep the storage
     }
@@ -174,14 +193,14 @@ void DataNodeManager::ReleaseRoot() {
 
 IDataNode* DataNodeManager::Root() const { return m_Root; }
 
-IDataNode* DataNodeManager::Start(IDataNode* node) const {
+IDataNode* DataNodeManager::StartNode(IDataNode* node) const {
     if (node) return node;
     if (!m_Root) throw FrameworkException("The data node manager is shut down.");
     return m_Root;
 }
 
 IDataNode* DataNodeManager::GetNode(std::string_view path, IDataNode* node) const {
-    IDataNode* current = Start(node);
+    IDataNode* current = StartNode(node);
     ForEachPart(path, [&](std::string_view part) {
         current = current->GetChild(part);
         return current != nullptr;
@@ -190,7 +209,7 @@ IDataNode* DataNodeManager::GetNode(std::string_view path, IDataNode* node) cons
 }
 
 IDataNode* DataNodeManager::GetOrAddNode(std::string_view path, IDataNode* node) {
-    IDataNode* current = Start(node);
+    IDataNode* current = StartNode(node);
     ForEachPart(path, [&](std::string_view part) {
         current = current->GetOrAddChild(part);
         return true;
@@ -211,7 +230,7 @@ void DataNodeManager::SetData(std::string_view path, Variable* data, IDataNode* 
 }
 
 void DataNodeManager::RemoveNode(std::string_view path, IDataNode* node) {
-    IDataNode* current = Start(node);
+    IDataNode* current = StartNode(node);
     IDataNode* parent = current->Parent();
     bool found = ForEachPart(path, [&](std::string_view part) {
         parent = current;

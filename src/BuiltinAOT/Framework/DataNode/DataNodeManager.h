@@ -51,7 +51,8 @@ public:
 
 private:
     class DataNode;
-    IDataNode* Start(IDataNode* node) const;
+    // The node a path starts from: `node`, or the root for nullptr. (Not "Start": that is the component hook.)
+    IDataNode* StartNode(IDataNode* node) const;
     void ReleaseRoot();
 
     DataNode* m_Root = nullptr;

@@ -62,6 +62,17 @@ bool FsmManager::DestroyFsm(const std::string& name) {
     return false;
 }
 
-bool FsmManager::DestroyFsm(IFsm* fsm) { return fsm && DestroyFsm(fsm->Name()); }
+std::weak_ptr<IFsm> FsmManager::GetFsmHandle(const std::string& name) const {
+    for (auto& entry : m_Fsms)
+        if (entry.first == name) return entry.second;
+    return {};
+}
+
+bool FsmManager::DestroyFsm(IFsm* fsm) {
+    if (!fsm) return false;
+    for (auto& entry : m_Fsms)
+        if (entry.second.get() == fsm) return DestroyFsm(std::string(entry.first));
+    return false;
+}
 
 }  // namespace ZK::FW

@@ -34,6 +34,10 @@ public:
         return HasFsm(TypeName::FullNameOf(typeid(T)));
     }
     std::vector<IFsm*> GetAllFsms() const;
+    // A handle on the machine of that name that never dangles: it expires once the machine is freed (at the
+    // update after its DestroyFsm or Shutdown), and the machine reads IsDestroyed() from its destruction on.
+    // Empty when there is no machine of that name.
+    std::weak_ptr<IFsm> GetFsmHandle(const std::string& name) const;
 
     // Creates, initialises and keeps a machine. An empty name is replaced by the full name of T. A name in use
     // is an error line ("要创建的状态机已存在") and std::invalid_argument, before any state's OnInit runs. The
@@ -64,6 +68,8 @@ public:
     bool DestroyFsm() {
         return DestroyFsm(TypeName::FullNameOf(typeid(T)));
     }
+    // Destroys the machine at that address, when the table holds it (the pointer is compared, not read, so a
+    // machine already destroyed and freed is no error: false).
     bool DestroyFsm(IFsm* fsm);
 
 private:

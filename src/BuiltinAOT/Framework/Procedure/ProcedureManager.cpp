@@ -19,6 +19,7 @@ void ProcedureManager::DeclareFields(Engine::Fields& fields) {
 void ProcedureManager::Awake() {
     FrameworkManagerBase::Awake();
     m_FsmManager.Reset();
+    m_ProcedureFsmHandle.reset();
     m_ProcedureFsm = nullptr;
 }
 
@@ -46,6 +47,7 @@ Engine::Task<> ProcedureManager::StartRoutine() {
         co_return;
     }
     m_ProcedureFsm = fsmManager->CreateFsm<IProcedureManager>(this, "Procedure", std::move(*procedures));
+    m_ProcedureFsmHandle = fsmManager->GetFsmHandle("Procedure");
 
     auto endOfFrame = Engine::WaitForEndOfFrame(DestroyCancellationToken());
     co_await endOfFrame;
@@ -94,7 +96,9 @@ std::optional<ProcedureOwner::StateList> ProcedureManager::CreateProcedures() {
 
 ProcedureOwner* ProcedureManager::LiveFsm() const {
     if (!m_ProcedureFsm || !m_FsmManager) return nullptr;
-    return m_ProcedureFsm->IsDestroyed() ? nullptr : m_ProcedureFsm;
+    std::shared_ptr<IFsm> fsm = m_ProcedureFsmHandle.lock();  // expired: freed by the FsmManager
+    if (!fsm || fsm.get() != static_cast<IFsm*>(m_ProcedureFsm)) return nullptr;
+    return fsm->IsDestroyed() ? nullptr : m_ProcedureFsm;
 }
 
 ProcedureOwner& ProcedureManager::RequireFsm() const {
@@ -106,11 +110,10 @@ ProcedureOwner& ProcedureManager::RequireFsm() const {
 void ProcedureManager::Shutdown() {
     FsmManager* fsmManager = m_FsmManager.Get();
     if (!fsmManager) return;
-    if (m_ProcedureFsm) {
-        fsmManager->DestroyFsm(m_ProcedureFsm);
-        m_ProcedureFsm = nullptr;
-        m_EntranceProcedure = nullptr;
-    }
+    if (ProcedureOwner* fsm = LiveFsm()) fsmManager->DestroyFsm(fsm);
+    m_ProcedureFsmHandle.reset();
+    m_ProcedureFsm = nullptr;
+    m_EntranceProcedure = nullptr;
     m_FsmManager.Reset();
 }
 

@@ -8,7 +8,11 @@
 // Editor-set fields: "m_AvailableProcedureTypeNames" (full class names, in order),
 // "m_AvailableProcedureAssemblyNames" (optional, the assembly of each), "m_EntranceProcedureTypeName".
 //
+// When game code destroys the FSM "Procedure" (FsmManager::DestroyFsm), the manager notices: every call then
+// throws "You must initialize procedure first." and Shutdown leaves the machine alone.
+//
 // Main thread only.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +60,9 @@ private:
     ProcedureOwner* LiveFsm() const;
 
     Engine::Ref<FsmManager> m_FsmManager;
+    // The machine this manager created, read only through LiveFsm(): game code may destroy the FSM
+    // "Procedure" itself, and the handle expires once the FsmManager frees it.
+    std::weak_ptr<IFsm> m_ProcedureFsmHandle;
     ProcedureOwner* m_ProcedureFsm = nullptr;
     std::vector<std::string> m_AvailableProcedureTypeNames;
     std::vector<std::string> m_AvailableProcedureAssemblyNames;

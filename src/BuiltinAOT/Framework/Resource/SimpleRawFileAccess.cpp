@@ -12,6 +12,7 @@
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "BuiltinAOT/Framework/Resource/KEngineAndroidPlugin.h"
 #include "Engine/Application.h"
+#include "Engine/FileWrite.h"
 #include "Engine/Player.h"
 #include "Engine/WebRequest.h"
 #include "Engine/WebRequestService.h"
@@ -85,13 +86,11 @@ void SimpleRawFileAccess::WriteToPersistentDataPath(const std::string& path, con
         throw std::invalid_argument(message);
     }
     fs::path file = InDataFolder(path);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw fs::filesystem_error("cannot open the file for writing", file,
-                                   std::make_error_code(std::errc::no_such_file_or_directory));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw fs::filesystem_error("cannot write the file", file, std::make_error_code(std::errc::io_error));
+    try {
+        Engine::WriteFileAtomically(file, bytes.data(), bytes.size());
+    } catch (const std::system_error& e) {
+        throw fs::filesystem_error("cannot write the file", file, e.code());
+    }
 }
 
 std::string SimpleRawFileAccess::GetStreamingAssetFullPath(const std::string& path) {

@@ -23,7 +23,8 @@ public:
     // segment is refused with an error line; any failure is an error line "ReadFromPersistentDataPath
     // Exception: ..." and nullopt.
     static std::optional<Bytes> ReadFromPersistentDataPath(const std::string& path);
-    // Writes all bytes to <data folder>/<path>, replacing the file; creates no folder. Failures throw
+    // Writes all bytes to <data folder>/<path>, replacing the file whole (Engine::WriteFileAtomically: a failure
+    // leaves the old content); creates no folder. Failures throw
     // (std::filesystem::filesystem_error); an absolute path or one with a ".." segment is refused with an error
     // line and std::invalid_argument, and nothing is written.
     static void WriteToPersistentDataPath(const std::string& path, const Bytes& bytes);

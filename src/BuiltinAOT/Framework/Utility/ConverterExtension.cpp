@@ -22,20 +22,23 @@ std::string_view Trim(std::string_view s) {
 template <class I>
 I ParseInteger(std::string_view text, const char* typeName) {
     std::string_view s = Trim(text);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
+    // std::from_chars reads a '-' but no '+': the number is parsed in place from its sign or its first digit
+    // (no copy: building "-" + digits in a string made GCC 12's -Wrestrict fire falsely at -O3).
+    std::string_view digits = s;
+    if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
+        digits = s;
+    } else if (!s.empty() && s.front() == '-') {
+        digits = s.substr(1);
     }
-    if (s.empty()) FormatFailure();
-    for (char c : s)
+    if (digits.empty()) FormatFailure();
+    for (char c : digits)
         if (c < '0' || c > '9') FormatFailure();
-    std::string digits = negative ? "-" + std::string(s) : std::string(s);
     I value{};
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec == std::errc::result_out_of_range)
         throw std::out_of_range(std::string("Value was either too large or too small for an ") + typeName + ".");
-    if (ec != std::errc() || end != digits.data() + digits.size()) FormatFailure();
+    if (ec != std::errc() || end != s.data() + s.size()) FormatFailure();
     return value;
 }
 

@@ -143,3 +143,26 @@ TEST_F(DataNodeManagerTest, ClearKeepsTheRootAndShutdownReleasesTheTree) {
     EXPECT_EQ(assembly.use_count(), 1);
     EXPECT_THROW(nodes()->GetNode("a"), FrameworkException);
 }
+
+TEST_F(DataNodeManagerTest, APathOfAHundredThousandPartsIsBuiltNamedAndReleasedWithoutRecursion) {
+    constexpr int kParts = 100000;
+    std::string path;
+    path.reserve(kParts * 2);
+    for (int i = 0; i < kParts; ++i) path += (i % 2 ? "b/" : "a.");
+    VarInt32* deep = VarInt32::From(42);
+    nodes()->SetData(path, deep);
+    IDataNode* leaf = nodes()->GetNode(path);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(nodes()->GetData<VarInt32>(path), deep);
+    std::string full = leaf->FullName();  // recursed once per level before
+    EXPECT_EQ(full.size(), std::string("<Root>").size() + 2u * kParts);
+    EXPECT_EQ(full.substr(0, 11), "<Root>.a.b.");
+    EXPECT_EQ(full.substr(full.size() - 4), ".a.b");
+    EXPECT_EQ(leaf->ToString(), full + ": [Int32] 42");
+    nodes()->RemoveNode(path.substr(0, 2));  // the whole chain under "a" goes back to the pool
+    EXPECT_EQ(nodes()->GetNode("a"), nullptr);
+    nodes()->SetData(path, VarInt32::From(1));
+    nodes()->Clear();
+    EXPECT_EQ(nodes()->Root()->ChildCount(), 0);
+    nodes()->SetData(path, VarInt32::From(2));  // and the manager's shutdown releases a deep tree too
+}

@@ -207,3 +207,30 @@ TEST_F(ProcedureManagerTest, WithoutFsmManagerNothingStarts) {
     EXPECT_EQ(FrameworkLog(), std::vector<std::string>{"FsmManager is invalid."});
     EXPECT_TRUE(g_Trace.empty());
 }
+
+TEST_F(ProcedureManagerTest, AfterGameCodeDestroysTheFsmTheManagerNeverTouchesItAgain) {
+    ProcedureManager* pm = Launch(R"("Test.Procedure.ProcA", "Test.Procedure.ProcB")", "Test.Procedure.ProcA");
+    ASSERT_NE(pm, nullptr);
+    player->RunFrame(0.5);
+    ASSERT_EQ(pm->CurrentProcedure(), pm->GetProcedure<ProcA>());
+    auto* fsmManager = FrameworkManagerManager::GetManager<FsmManager>();
+    ASSERT_TRUE(fsmManager->DestroyFsm("Procedure"));
+    const std::string expected = "You must initialize procedure first.";
+    // Destroyed, not yet freed: the manager already refuses.
+    EXPECT_EQ(MessageOf([&] { pm->CurrentProcedure(); }), expected);
+    player->RunFrame(0.1);  // the FsmManager frees the machine here
+    player->RunFrame(0.1);
+    EXPECT_EQ(MessageOf([&] { pm->CurrentProcedure(); }), expected);
+    EXPECT_EQ(MessageOf([&] { pm->CurrentProcedureTime(); }), expected);
+    EXPECT_EQ(MessageOf([&] { pm->StartProcedure<ProcB>(); }), expected);
+    EXPECT_EQ(MessageOf([&] { pm->HasProcedure<ProcB>(); }), expected);
+    EXPECT_EQ(MessageOf([&] { pm->GetProcedure<ProcB>(); }), expected);
+    // A new machine of the same name, made by game code, is not the manager's.
+    fsmManager->CreateFsm<IProcedureManager>(pm, "Procedure", std::make_unique<ProcC>());
+    EXPECT_EQ(MessageOf([&] { pm->CurrentProcedure(); }), expected);
+    size_t traced = g_Trace.size();
+    pm->Shutdown();  // leaves the game's machine alone
+    EXPECT_EQ(g_Trace.size(), traced);
+    EXPECT_TRUE(fsmManager->HasFsm("Procedure"));
+    EXPECT_EQ(MessageOf([&] { pm->CurrentProcedure(); }), expected);
+}

@@ -9,6 +9,7 @@
 #include "BuiltinAOT/Framework/Resource/SimpleRawFileAccess.h"
 #include "Engine/Application.h"
 #include "Engine/JavaRuntime.h"
+#include "support/FileSizeLimit.h"
 #include "support/LoopbackServer.h"
 
 using ZK::FW::SimpleRawFileAccess;
@@ -90,6 +91,21 @@ TEST_F(SimpleRawFileAccessTest, DataFolderFilesAreWrittenWholeAndReadBack) {
     fs::create_directories(dir / "persistent/folder");
     EXPECT_EQ(SimpleRawFileAccess::ReadFromPersistentDataPath("folder"), std::nullopt);
     EXPECT_TRUE(logHelper->lines.empty());
+}
+
+TEST_F(SimpleRawFileAccessTest, AWriteThatFailsLeavesTheOldContent) {
+    StartPlayer();
+    SimpleRawFileAccess::WriteToPersistentDataPath("save.bin", Bytes("old save"));
+    std::string big(64 * 1024, 'n');
+    {
+        ZKTest::FileSizeLimit limit(4096);  // a full disk after 4 KiB
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_THROW(SimpleRawFileAccess::WriteToPersistentDataPath("save.bin", Bytes(big)), fs::filesystem_error);
+    }
+    EXPECT_EQ(SimpleRawFileAccess::ReadFromPersistentDataPath("save.bin"), Bytes("old save"));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "persistent")) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(SimpleRawFileAccessTest, PathsLeavingTheDataFolderAreRefused) {

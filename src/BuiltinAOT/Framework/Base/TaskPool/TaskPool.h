@@ -51,8 +51,10 @@ public:
         m_FreeAgents.push_back(std::move(agent));
     }
 
-    // Inserts the task behind every waiting task of greater or equal priority.
+    // Inserts the task behind every waiting task of greater or equal priority. A null task throws
+    // std::invalid_argument("Task is invalid.") and leaves the pool as it was.
     void AddTask(T* task) {
+        if (!task) throw std::invalid_argument("Task is invalid.");
         auto* current = m_WaitingTasks.Last();
         while (current && task->Priority() > current->Value()->Priority()) current = current->Previous();
         if (current)

@@ -14,8 +14,12 @@ public:
     // The handler is available on every platform.
     static bool Exist() { return true; }
 
-    // Consulted only for a certificate (DER bytes) that already passed the standard validation: accepts it,
-    // adding nothing to that validation.
+    // The standard validation of a certificate given as bytes: true exactly when OpenSSL's X509_verify_cert
+    // accepts it against the system's trust store (OpenSSL's default paths, with SSL_CERT_FILE/SSL_CERT_DIR):
+    // a chain to a trusted root and a valid period at this time. The bytes are one DER certificate, or PEM
+    // text of one or more certificates (the first is validated, the others are offered as intermediates of
+    // its chain). Anything unparsable, empty bytes included, is refused; a self-signed certificate that the
+    // store does not hold is refused. No host name is checked here: the request checks it.
     bool ValidateCertificate(std::span<const uint8_t> certificateData) const;
 };
 

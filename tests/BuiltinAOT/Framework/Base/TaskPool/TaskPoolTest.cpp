@@ -91,6 +91,18 @@ TEST_F(TaskPoolTest, WaitingTasksStandInPriorityOrderThenOrderOfAddition) {
     EXPECT_THROW(pool.AddAgent(nullptr), std::runtime_error);
 }
 
+TEST_F(TaskPoolTest, ANullTaskIsRefusedAndThePoolStaysAsItWas) {
+    EXPECT_THROW(pool.AddTask(nullptr), std::invalid_argument);  // empty list
+    pool.AddTask(DownloadTask::Create(1, 1));
+    try {
+        pool.AddTask(nullptr);  // non-empty list: the old code read the null task's priority here
+        FAIL() << "AddTask(nullptr) was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Task is invalid.");
+    }
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1}));
+}
+
 TEST_F(TaskPoolTest, AgentThatMustWaitIsOfferedTheNextTaskInTheSameUpdate) {
     auto agent = Agent("A");
     agent->answers = {StartTaskStatus::HasToWait, StartTaskStatus::CanResume};

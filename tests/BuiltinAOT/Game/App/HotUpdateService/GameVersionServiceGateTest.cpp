@@ -236,6 +236,20 @@ TEST_F(GameVersionServiceGateTest, TheGateProgramRunsAsAChildProcess) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ASSERT_EQ(spawned, 0);
+    // Stops the child on every way out of the test; waits for it once.
+    struct Child {
+        pid_t pid;
+        int status = -1;
+        int Stop() {
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, &status, 0);
+                pid = 0;
+            }
+            return status;
+        }
+        ~Child() { Stop(); }
+    } child{pid};
     std::string line;
     char c;
     while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
@@ -254,9 +268,7 @@ TEST_F(GameVersionServiceGateTest, TheGateProgramRunsAsAChildProcess) {
     EXPECT_EQ(service->RemoteVersion().ToString(), "1.2.0");
     EXPECT_EQ(service->Country(), "DE");
 
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const int status = child.Stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     auto log = DevGate::DevGateServer::ReadLog(logFile);
     ASSERT_EQ(log.size(), 2u);

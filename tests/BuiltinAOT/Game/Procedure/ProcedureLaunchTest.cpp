@@ -1,0 +1,66 @@
+// The launch procedure's set-up as the later steps see it, and the splash entrance that skips it.
+#include <gtest/gtest.h>
+
+#include "BuiltinAOT/Framework/Base/BaseMgr.h"
+#include "BuiltinAOT/Framework/Base/Log.h"
+#include "BuiltinAOT/Game/Base/AOTGameEntry.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IHotUpdateService.h"
+#include "Engine/Application.h"
+#include "Engine/UI/UIToolkit.h"
+#include "LaunchHarness.h"
+
+using namespace LaunchTest;
+using ZK::Game::AOTGameEntry;
+
+namespace {
+
+const std::string kLaunch = "ZK.Game.ProcedureLaunch";
+const std::string kInit = "ZK.Game.ProcedureInitResource";
+const std::string kLoad = "ZK.Game.ProcedureLoadAssembly";
+
+class ProcedureLaunchTest : public LaunchHarness {
+protected:
+    void SetUp() override {
+        LaunchHarness::SetUp();
+        entrance = kLaunch;
+    }
+};
+
+TEST_F(ProcedureLaunchTest, SetsUpTheLaunchAndShowsTheFirstProgressBeforeTheResourceStartUp) {
+    tree.dir.Write("app/hotcode_off", "");
+    StartLaunch();
+    ASSERT_EQ(Current(), kLaunch);
+    // The view is open with its first progress and tips before the first frame of the resource start-up.
+    EXPECT_EQ(launchView->calls.front(), "Open");
+    ASSERT_FALSE(launchView->progressSet.empty());
+    EXPECT_FLOAT_EQ(launchView->progressSet.front(), 0.01f);
+    EXPECT_EQ(launchView->tipsUp, (std::vector<std::string>{"Checking"}));
+    EXPECT_EQ(launchView->tips, (std::vector<std::string>{"start_game"}));
+    EXPECT_EQ(Engine::Application::TargetFrameRate(), 60);
+    auto& ui = Engine::UI::UIToolkit::Current();
+    EXPECT_EQ(ui.Fonts().DefaultFont(), "ROWDIES-LIGHT");
+    // A develop build with the marker has hot code off, and logs everything.
+    EXPECT_TRUE(AOTGameEntry::baseMgr->DisableHotCode);
+    EXPECT_EQ(ZK::FW::Log::GetLogLevel(), ZK::FW::Log::ELogLevel::Info);
+    EXPECT_TRUE(engineLog.Contains(Engine::LogType::Log, "InitHotCodeSettings set enable: False"));
+    ASSERT_TRUE(RunUntilProcedure(kLoad));
+    EXPECT_EQ(Entered(), (std::vector<std::string>{kLaunch, kInit, "ZK.Game.ProcedureHotUpdateCheckVersion", kLoad}));
+}
+
+TEST_F(ProcedureLaunchTest, AProductionBuildHasHotCodeOnEvenWithTheMarkerAndLogsErrorsOnly) {
+    tree.dir.Write("app/hotcode_off", "");
+    StartLaunch(true, [&] { tree.dir.Write("app/stage", "Production"); });
+    EXPECT_FALSE(AOTGameEntry::baseMgr->DisableHotCode);
+    EXPECT_EQ(ZK::FW::Log::GetLogLevel(), ZK::FW::Log::ELogLevel::Error);
+    EXPECT_EQ(Engine::Debug::FilterLogType(), Engine::LogType::Error);
+}
+
+TEST_F(ProcedureLaunchTest, TheSplashEntranceGoesStraightToTheResourceStartUpWithoutAView) {
+    entrance = "ZK.Game.ProcedureSplash";
+    StartLaunch();
+    ASSERT_TRUE(RunUntilProcedure(kInit));
+    EXPECT_TRUE(launchView->calls.empty());
+    EXPECT_EQ(AOTGameEntry::HotUpdateService->HotUpdateView(), nullptr);
+}
+
+}  // namespace
