@@ -3,6 +3,7 @@
 #include "Engine/Animator.h"
 #include "Engine/Camera.h"
 #include "Engine/Component.h"
+#include "Engine/MeshFilter.h"
 #include "Engine/MeshRenderer.h"
 #include "Engine/SkinnedMeshRenderer.h"
 #include "Engine/SpriteRenderer.h"
@@ -28,6 +29,7 @@ void RegisterEngineTypes() {
     RegisterType<MeshRenderer>("Engine.MeshRenderer").Base<Renderer>().Assembly("Engine");
     RegisterType<SpriteRenderer>("Engine.SpriteRenderer").Base<Renderer>().Assembly("Engine");
     RegisterType<SkinnedMeshRenderer>("Engine.SkinnedMeshRenderer").Base<Renderer>().Assembly("Engine");
+    RegisterType<MeshFilter>("Engine.MeshFilter").Base<Component>().Assembly("Engine");
     RegisterType<Animator>("Engine.Animator").Base<Component>().Assembly("Engine");
     RegisterType<Camera>("Engine.Camera").Base<Component>().Assembly("Engine");
 }
