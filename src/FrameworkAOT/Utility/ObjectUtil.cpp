@@ -398,4 +398,52 @@ void ObjectUtil::PlayAnim(Engine::Animator* animator, const std::string& stateNa
         Engine::Debug::Log("找不到StateName:" + stateName);
 }
 
+// ---- UI objects ----
+
+namespace {
+Engine::Transform* DisplayTransform(Engine::UI::UIObject* obj) {
+    Engine::SceneObject* display = Require(obj)->DisplayObject();
+    return display ? &display->GetTransform() : nullptr;
+}
+}  // namespace
+
+void ObjectUtil::SetUIObjectLocalPosition(UIObject* obj, float x, float y, float z) {
+    if (Transform* t = DisplayTransform(obj)) t->SetLocalPosition({x, y, z});
+}
+
+void ObjectUtil::SetUIObjectPosition(UIObject* obj, float x, float y, float z) {
+    if (Transform* t = DisplayTransform(obj)) t->SetPosition({x, y, z});
+}
+
+void ObjectUtil::AddUIObjectPosition(UIObject* obj, float x, float y, float z) {
+    if (Transform* t = DisplayTransform(obj)) t->SetPosition(t->Position() + Vector3{x, y, z});
+}
+
+void ObjectUtil::GetUIObjectLocalPosition(UIObject* obj, float& x, float& y, float& z) {
+    Transform* t = DisplayTransform(obj);
+    Out(t ? t->LocalPosition() : Vector3::Zero(), x, y, z);
+}
+
+void ObjectUtil::GetUIObjectPosition(UIObject* obj, float& x, float& y, float& z) {
+    Transform* t = DisplayTransform(obj);
+    Out(t ? t->Position() : Vector3::Zero(), x, y, z);
+}
+
+void ObjectUtil::SetUIObjectLayer(UIObject* obj, const std::string& layerName) {
+    if (Engine::SceneObject* display = Require(obj)->DisplayObject()) SetObjectLayer(display, layerName);
+}
+
+void ObjectUtil::GetLocalToGlobalPosXY(UIObject* obj, float localX, float localY, float& globalX, float& globalY) {
+    Engine::Vector2 g = obj ? obj->LocalToGlobal({localX, localY}) : Engine::Vector2{};
+    globalX = g.x;
+    globalY = g.y;
+}
+
+void ObjectUtil::GetUIObjectGlobalToLocalPosXY(UIObject* obj, float globalX, float globalY, float& localX,
+                                               float& localY) {
+    Engine::Vector2 l = obj ? obj->GlobalToLocal({globalX, globalY}) : Engine::Vector2{};
+    localX = l.x;
+    localY = l.y;
+}
+
 }  // namespace Norvane

@@ -19,6 +19,7 @@
 #include "Engine/Sprite.h"
 #include "Engine/Texture.h"
 #include "Engine/Type.h"
+#include "Engine/UI/UIObject.h"
 
 namespace Norvane {
 
@@ -133,6 +134,19 @@ public:
                            const std::vector<float>& uvs, const std::vector<float>* colors, bool hasAlpha,
                            const std::vector<float>* uv2, const std::vector<float>* uv3);
     static void PlayAnim(Engine::Animator* animator, const std::string& stateName, int layer, float normalizedTime);
+
+    // ---- UI objects (each works on the transform of the object's display object) ----
+    using UIObject = Engine::UI::UIObject;
+    static void SetUIObjectLocalPosition(UIObject* obj, float x, float y, float z);
+    static void SetUIObjectPosition(UIObject* obj, float x, float y, float z);
+    static void AddUIObjectPosition(UIObject* obj, float x, float y, float z);
+    static void GetUIObjectLocalPosition(UIObject* obj, float& x, float& y, float& z);
+    static void GetUIObjectPosition(UIObject* obj, float& x, float& y, float& z);
+    // Nothing when the object has no display object.
+    static void SetUIObjectLayer(UIObject* obj, const std::string& layerName);
+    static void GetLocalToGlobalPosXY(UIObject* obj, float localX, float localY, float& globalX, float& globalY);
+    static void GetUIObjectGlobalToLocalPosXY(UIObject* obj, float globalX, float globalY, float& localX,
+                                              float& localY);
 };
 
 }  // namespace Norvane

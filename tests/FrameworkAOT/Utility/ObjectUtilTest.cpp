@@ -8,6 +8,7 @@
 #include "Engine/Player.h"
 #include "Engine/SkinnedMeshRenderer.h"
 #include "Engine/SpriteRenderer.h"
+#include "Engine/UI/UIComponent.h"
 #include "FrameworkAOT/Utility/ObjectUtil.h"
 #include "FrameworkAOT/Utility/UtilityTypes.h"
 #include "support/TempDir.h"
@@ -243,4 +244,44 @@ TEST_F(ObjectUtilFixture, MainCameraProjectsToTheScreen) {
     x = 1, y = 0, z = 0;
     ObjectUtil::WorldToScreenPos(camera, x, y, z);
     EXPECT_GT(x, Engine::Screen::Width() / 2.0f);
+}
+
+TEST_F(ObjectUtilFixture, UIObjectsWorkOnTheirDisplayObject) {
+    auto panel = std::make_shared<Engine::UI::UIComponent>();
+    auto button = std::make_shared<Engine::UI::UIComponent>();
+    panel->SetXY(100, 50);
+    button->SetXY(10, 5);
+    panel->AddChild(button);
+    float x = 1, y = 1, z = 1;
+    // Without a display object: nothing set, zeros read.
+    ObjectUtil::SetUIObjectPosition(button.get(), 3, 4, 5);
+    ObjectUtil::GetUIObjectPosition(button.get(), x, y, z);
+    EXPECT_EQ(x + y + z, 0);
+    ObjectUtil::SetUIObjectLayer(button.get(), "UI");
+
+    SceneObject* parent = Make("Stage");
+    parent->GetTransform().SetPosition({1, 1, 1});
+    SceneObject* display = Make("Button", parent);
+    auto* mesh = display->AddComponent<Engine::MeshRenderer>();
+    button->SetDisplayObject(display);
+    ObjectUtil::SetUIObjectLocalPosition(button.get(), 2, 0, 0);
+    ObjectUtil::GetUIObjectPosition(button.get(), x, y, z);
+    EXPECT_EQ((Vector3{x, y, z}), (Vector3{3, 1, 1}));
+    ObjectUtil::AddUIObjectPosition(button.get(), 0, 2, 0);
+    ObjectUtil::GetUIObjectLocalPosition(button.get(), x, y, z);
+    EXPECT_EQ((Vector3{x, y, z}), (Vector3{2, 2, 0}));
+    ObjectUtil::SetUIObjectPosition(button.get(), 0, 0, 0);
+    EXPECT_EQ(display->GetTransform().LocalPosition(), (Vector3{-1, -1, -1}));
+    ObjectUtil::SetUIObjectLayer(button.get(), "UI");
+    EXPECT_EQ(mesh->SortingLayerName(), "UI");
+
+    float gx = 0, gy = 0;
+    ObjectUtil::GetLocalToGlobalPosXY(button.get(), 1, 2, gx, gy);
+    EXPECT_EQ(gx, 111);
+    EXPECT_EQ(gy, 57);
+    ObjectUtil::GetUIObjectGlobalToLocalPosXY(button.get(), 111, 57, gx, gy);
+    EXPECT_EQ(gx, 1);
+    EXPECT_EQ(gy, 2);
+    ObjectUtil::GetLocalToGlobalPosXY(nullptr, 1, 2, gx, gy);
+    EXPECT_EQ(gx + gy, 0);
 }
