@@ -1,12 +1,19 @@
 // Downloads one tree (1,000 files of 64 KiB and 8 files of 32 MiB) from the development content server on
-// 127.0.0.1, through our downloader and through `curl --parallel --parallel-max 8` on the same URLs, and
-// prints the ratio of the times. Our downloader also checks every file's size and SHA-256 and renames it
-// into place; it runs once with the fsync before the rename (as shipped) and once without (as curl does).
+// 127.0.0.1, through `curl --parallel --parallel-max 8` and through our downloader on the same URLs, in
+// rounds that run each contender once in turn (interleaved), and prints the median time of each and the
+// ratios. Our downloader also checks every file's size and SHA-256 and renames it into place. It runs
+//   alone:         its main-thread work runs as soon as it is posted;
+//   player 60 fps: its main-thread work (addresses, callbacks) runs once per frame of a 60 fps loop, as
+//                  inside the player, where the remote-address service is asked in the task phase;
+//   fsync:         alone, with `syncBeforeRename` on (off by default).
+// A second part parses a signed 100,000-entry manifest and prints its time and the peak memory it took.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,10 +24,15 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
+
+#include <malloc.h>
 
 #include "Engine/Bundles/DevContentServer.h"
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/HashStream.h"
+#include "Engine/Bundles/ManifestSignature.h"
+#include "Engine/Bundles/PackageManifest.h"
 
 extern char** environ;
 
@@ -72,8 +84,10 @@ Tree& TheTree() {
     return tree;
 }
 
+// The main thread of a download: posted work runs at once (`frameRate` 0) or once per frame.
 class MainQueue {
 public:
+    explicit MainQueue(int frameRate) : m_FrameRate(frameRate) {}
     void Post(std::function<void()> fn) {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -82,98 +96,173 @@ public:
         m_Cv.notify_one();
     }
     void RunUntil(const std::function<bool()>& done) {
+        using Clock = std::chrono::steady_clock;
+        const auto frame = m_FrameRate > 0 ? std::chrono::nanoseconds(1000000000 / m_FrameRate) : Clock::duration{};
+        auto nextFrame = Clock::now() + frame;
         while (!done()) {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            m_Cv.wait(lock, [&] { return !m_Queue.empty(); });
-            auto fn = std::move(m_Queue.front());
-            m_Queue.pop_front();
-            lock.unlock();
-            fn();
+            std::deque<std::function<void()>> batch;
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                if (m_FrameRate > 0) {
+                    // Sleep until the frame's task phase, then run what was posted before it.
+                    lock.unlock();
+                    std::this_thread::sleep_until(nextFrame);
+                    nextFrame += frame;
+                    lock.lock();
+                } else {
+                    m_Cv.wait(lock, [&] { return !m_Queue.empty(); });
+                }
+                batch.swap(m_Queue);
+            }
+            for (auto& fn : batch) fn();
         }
     }
 
 private:
+    int m_FrameRate;
     std::mutex m_Mutex;
     std::condition_variable m_Cv;
     std::deque<std::function<void()>> m_Queue;
 };
 
-std::map<std::string, double> g_Best;  // seconds, best iteration per benchmark
+std::map<std::string, std::vector<double>> g_Times;  // seconds of every round, by contender
 
-void Record(const std::string& name, double seconds) {
-    auto it = g_Best.find(name);
-    if (it == g_Best.end() || seconds < it->second) g_Best[name] = seconds;
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
-void Ours(benchmark::State& state, bool sync) {
-    Tree& tree = TheTree();
+double Ours(Tree& tree, bool sync, int frameRate, std::string* error) {
     const fs::path out = tree.root / "out-ours";
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        std::vector<DownloadFile> files = tree.files;
-        for (auto& f : files) f.destination = out / f.destination;
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        MainQueue main;
-        DownloaderOptions options;
-        options.maxConcurrency = 8;
-        options.failedTryAgain = 0;
-        options.tempFolder = out / "Temp";
-        options.syncBeforeRename = sync;
-        Downloader d(files, options, [&](const std::string& name, int) { return tree.base + name; },
-                     [&](std::function<void()> fn) { main.Post(std::move(fn)); });
-        d.Begin();
-        main.RunUntil([&] { return d.IsDone(); });
-        if (d.Status() != EOperationStatus::Succeeded) state.SkipWithError(d.Error().c_str());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        Record(sync ? "ours (fsync)" : "ours (no fsync)", seconds);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((8ll << 25) + 1000ll * (64 << 10)));
+    fs::remove_all(out);
+    std::vector<DownloadFile> files = tree.files;
+    for (auto& f : files) f.destination = out / f.destination;
+    const auto start = std::chrono::steady_clock::now();
+    MainQueue main(frameRate);
+    DownloaderOptions options;
+    options.maxConcurrency = 8;
+    options.failedTryAgain = 0;
+    options.tempFolder = out / "Temp";
+    options.syncBeforeRename = sync;
+    Downloader d(files, options, [&](const std::string& name, int) { return tree.base + name; },
+                 [&](std::function<void()> fn) { main.Post(std::move(fn)); });
+    d.Begin();
+    main.RunUntil([&] { return d.IsDone(); });
+    if (d.Status() != EOperationStatus::Succeeded) *error = d.Error();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_OurDownloader(benchmark::State& state) { Ours(state, true); }
-void BM_OurDownloaderNoSync(benchmark::State& state) { Ours(state, false); }
-
-void BM_CurlParallel8(benchmark::State& state) {
-    Tree& tree = TheTree();
+double Curl(Tree& tree, std::string* error) {
     const fs::path out = tree.root / "out-curl";
     const fs::path config = tree.root / "curl.config";
-    {
+    if (!fs::exists(config)) {
         std::ofstream c(config);
         for (const auto& f : tree.files)
             c << "url = \"" << tree.base << f.fileName << "\"\noutput = \"" << (out / f.fileName).string() << "\"\n";
     }
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string configArg = config.string();
+    const char* argv[] = {"curl", "--parallel", "--parallel-max", "8", "--silent", "--show-error", "--fail",
+                          "--config", configArg.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        *error = "cannot run curl";
+        return 0;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) *error = "curl failed";
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One round: every contender once, in turn.
+void BM_InterleavedRound(benchmark::State& state) {
+    Tree& tree = TheTree();
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const std::string configArg = config.string();
-        const char* argv[] = {"curl", "--parallel", "--parallel-max", "8", "--silent", "--show-error", "--fail",
-                              "--config", configArg.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("cannot run curl");
+        std::string error;
+        const double curl = Curl(tree, &error);
+        const double alone = Ours(tree, false, 0, &error);
+        const double player = Ours(tree, false, 60, &error);
+        const double synced = Ours(tree, true, 0, &error);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        Record("curl --parallel-max 8", seconds);
+        g_Times["curl --parallel-max 8"].push_back(curl);
+        g_Times["ours alone"].push_back(alone);
+        g_Times["ours in a 60 fps player"].push_back(player);
+        g_Times["ours alone, fsync"].push_back(synced);
+        state.SetIterationTime(curl + alone + player + synced);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((8ll << 25) + 1000ll * (64 << 10)));
+}
+
+// A signed manifest of 100,000 bundles and 100,000 assets, checked (hash, signature) and parsed.
+struct BigManifest {
+    std::string bytes, hash, signature, publicKey;
+    BigManifest() {
+        const auto keys = ManifestSignature::GenerateKeyPair();
+        publicKey = keys.publicKeyPem;
+        ManifestData data;
+        data.package = "main";
+        data.version = "2.0";
+        for (int i = 0; i < 100000; ++i) {
+            BundleInfo b;
+            b.name = "bundle_" + std::to_string(i);
+            b.fileName = b.name + "_" + std::string(16, 'a') + ".bundle";
+            b.size = 1000 + static_cast<uint64_t>(i);
+            b.sha256 = HashStream::Sha256Hex(b.name);
+            b.tags = {"dlc"};
+            if (i > 0) b.dependencies = {"bundle_" + std::to_string(i - 1)};
+            data.assets.push_back(AssetInfo{"Assets/Level/Object_" + std::to_string(i) + ".prefab", b.name, "SceneObject"});
+            data.bundles.push_back(std::move(b));
+        }
+        bytes = PackageManifest(std::move(data)).ToJson();
+        hash = PackageManifest::HashText(bytes);
+        signature = ManifestSignature::Sign(keys.privateKeyPem, bytes);
+    }
+};
+
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void BM_VerifyAndParse100kManifest(benchmark::State& state) {
+    static BigManifest big;
+    size_t peak = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        // The peak is sampled by a watcher thread while the parse runs.
+        std::atomic<bool> running{true};
+        std::atomic<size_t> highest{0};
+        std::thread watcher([&] {
+            while (running.load()) {
+                const size_t now = HeapInUse();
+                if (now > highest.load()) highest.store(now);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        {
+            const auto m = PackageManifest::Verify(big.bytes, big.hash, big.signature, big.publicKey, "main", "2.0");
+            benchmark::DoNotOptimize(m.Bundles().size());
+            const size_t now = HeapInUse();
+            if (now > highest.load()) highest.store(now);
+        }
+        running = false;
+        watcher.join();
+        peak = std::max(peak, highest.load() > before ? highest.load() - before : 0);
+    }
+    state.counters["manifest_MB"] = static_cast<double>(big.bytes.size()) / 1e6;
+    state.counters["peak_over_size"] = static_cast<double>(peak) / static_cast<double>(big.bytes.size());
 }
 
 }  // namespace
 
-BENCHMARK(BM_CurlParallel8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_OurDownloader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_OurDownloaderNoSync)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_InterleavedRound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_VerifyAndParse100kManifest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -181,12 +270,14 @@ int main(int argc, char** argv) {
     TheTree();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto curl = g_Best.find("curl --parallel-max 8");
-    std::printf("\nbest of 5, 1,000 x 64 KiB + 8 x 32 MiB from the development server on 127.0.0.1:\n");
-    for (const auto& [name, seconds] : g_Best) std::printf("  %-22s %8.1f ms\n", name.c_str(), seconds * 1000);
-    if (curl != g_Best.end())
-        for (const auto& [name, seconds] : g_Best)
-            if (name != curl->first)
-                std::printf("  ratio %s / curl: %.2f (below 1: ours is faster)\n", name.c_str(), seconds / curl->second);
+    const auto curl = g_Times.find("curl --parallel-max 8");
+    if (curl == g_Times.end()) return 0;
+    std::printf("\nmedian of %zu interleaved rounds, 1,000 x 64 KiB + 8 x 32 MiB from the development server on 127.0.0.1:\n",
+                curl->second.size());
+    for (const auto& [name, times] : g_Times) std::printf("  %-26s %8.1f ms\n", name.c_str(), Median(times) * 1000);
+    for (const auto& [name, times] : g_Times)
+        if (name != curl->first)
+            std::printf("  ratio %-26s / curl: %.2f (at most 1: as fast as curl or faster)\n", name.c_str(),
+                        Median(times) / Median(curl->second));
     return 0;
 }

@@ -1,21 +1,28 @@
 // Per-frame cost of the framework core: one registry update over ten managers, Fire plus dispatch of queued
 // events, and reference-pool acquire/release against plain new/delete. A counting global allocator checks
 // that a warm frame allocates nothing: the count is reported as a counter, and a warm frame that allocates
-// fails the benchmark.
+// fails the benchmark. Each measure has its plain peer here (new/delete, a mutex-guarded deque of std::function
+// calls); run them interleaved and repeated, and compare medians:
+//   bench_framework_frame --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <random>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Event/EventManager.h"
 #include "BuiltinAOT/Framework/Fsm/FsmManager.h"
 #include "BuiltinAOT/Framework/Procedure/ProcedureManager.h"
 #include "BuiltinAOT/Framework/ReferencePool/ReferencePool.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/Helper/DefaultLogHelper.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
@@ -236,37 +243,105 @@ void BM_FireAndDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FireAndDispatch)->Arg(1)->Arg(16);
 
+// The plain peer of Fire + dispatch: events made with new, queued under a std::mutex in a std::deque, and
+// handed to two std::function handlers, then deleted.
+void BM_PlainQueueAndCall(benchmark::State& state) {
+    const int perFrame = static_cast<int>(state.range(0));
+    std::mutex lock;
+    std::deque<TickEventArgs*> queue;
+    Sink a, b;
+    std::vector<std::function<void(Engine::Typed*, GameEventArgs*)>> handlers{
+        [&a](Engine::Typed* s, GameEventArgs* e) { a.OnTick(s, e); },
+        [&b](Engine::Typed* s, GameEventArgs* e) { b.OnTick(s, e); }};
+    int frame = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < perFrame; ++i) {
+            auto* e = new TickEventArgs();
+            e->frame = frame;
+            std::lock_guard guard(lock);
+            queue.push_back(e);
+        }
+        for (;;) {
+            std::lock_guard guard(lock);
+            if (queue.empty()) break;
+            TickEventArgs* e = queue.front();
+            queue.pop_front();
+            for (auto& h : handlers) h(nullptr, e);
+            delete e;
+        }
+        ++frame;
+    }
+    benchmark::DoNotOptimize(a.sum);
+    state.SetItemsProcessed(state.iterations() * perFrame);
+}
+BENCHMARK(BM_PlainQueueAndCall)->Arg(16);
+
+// Two states that hand over to each other at every update: one "Change State" info line per frame, written
+// through the default log helper to the engine's log.
+class Pong;
+class Ping : public FsmState<Sink> {
+public:
+    void OnUpdate(Fsm<Sink>* fsm, float, float) override;
+};
+class Pong : public FsmState<Sink> {
+public:
+    void OnUpdate(Fsm<Sink>* fsm, float, float) override { ChangeState<Ping>(fsm); }
+};
+void Ping::OnUpdate(Fsm<Sink>* fsm, float, float) { ChangeState<Pong>(fsm); }
+
+void BM_FsmChangeStateWithInfoLine(benchmark::State& state) {
+    Framework fw;
+    Log::SetLogHelper(std::make_shared<ZK::Game::DefaultLogHelper>());
+    Log::SetLogLevel(Log::ELogLevel::Info);
+    Sink owner;
+    fw.fsms->CreateFsm<Sink>(&owner, "PingPong", std::make_unique<Ping>(), std::make_unique<Pong>())->Start<Ping>();
+    MeasureFrames(state, [&](int) { FrameworkManagerManager::OnUpdate(1.0f / 60, 1.0f / 60); });
+    Log::SetLogHelper(nullptr);
+}
+BENCHMARK(BM_FsmChangeStateWithInfoLine);
+
 struct Payload : IReference {
     long long a = 0, b = 0, c = 0;
     void Clear() override { a = b = c = 0; }
 };
 
+// Acquire + release of one pooled object. The allocation check runs before the timed loop (after 1000 warm-up
+// rounds, 1000 more must allocate nothing), so the timed loop is the same bare loop as its peer's below.
 void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
-    ReferencePool::Release(ReferencePool::Acquire<Payload>());
-    MeasureFrames(state, [](int i) {
+    auto round = [](long long i) {
         Payload* p = ReferencePool::Acquire<Payload>();
         p->a = i;
         benchmark::DoNotOptimize(p);
+        benchmark::ClobberMemory();
         ReferencePool::Release(p);
-    });
-}
-BENCHMARK(BM_ReferencePoolAcquireRelease);
-
-void BM_PlainNewDelete(benchmark::State& state) {
-    long long allocations = 0;
-    for (auto _ : state) {
+    };
+    for (int i = 0; i < 1000; ++i) round(i);  // warm: this thread's cache and the shared queue have grown
+    {
         CountAllocations count;
+        for (int i = 0; i < 1000; ++i) round(i);
+        if (count.Count() != 0) {
+            state.SkipWithError("a warm acquire and release allocated");
+            return;
+        }
+    }
+    long long i = 0;
+    for (auto _ : state) round(++i);
+    state.counters["allocations_per_frame"] = 0;
+}
+BENCHMARK(BM_ReferencePoolAcquireRelease)->Threads(1)->Threads(4)->UseRealTime();
+
+// The plain peer: new and delete of the same object, in the same bare loop.
+void BM_PlainNewDelete(benchmark::State& state) {
+    long long i = 0;
+    for (auto _ : state) {
         auto* p = new Payload();
-        p->a = 1;
+        p->a = ++i;
         benchmark::DoNotOptimize(p);
         benchmark::ClobberMemory();
         delete p;
-        allocations += count.Count();
     }
-    state.counters["allocations_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PlainNewDelete);
+BENCHMARK(BM_PlainNewDelete)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Base/Variable/VarInt32.h"
 #include "BuiltinAOT/Framework/DataNode/DataNodeManager.h"
 #include "BuiltinAOT/Framework/ObjectPool/ObjectPoolMgr.h"

@@ -5,13 +5,19 @@ function(zk_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# Collects the .cpp files below the given folders (relative to src/), minus EXCLUDE folders.
+# Collects the .cpp files below the given folders (relative to src/; an entry ending in .cpp is that one file),
+# minus EXCLUDE folders.
 function(zk_collect_sources out)
   cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
   set(result "")
   foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
-    list(APPEND result ${found})
+    if(dir MATCHES "\\.cpp$")
+      # A single file, such as a library's registration at the top of its folder tree.
+      list(APPEND result "${PROJECT_SOURCE_DIR}/src/${dir}")
+    else()
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
+      list(APPEND result ${found})
+    endif()
   endforeach()
   foreach(dir IN LISTS ARG_EXCLUDE)
     list(FILTER result EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${dir}/")

@@ -1,11 +1,11 @@
 #include "Registration.h"
 
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/Resource/ResourceTypes.h"
 #include "BuiltinAOT/Game/GameTypes.h"
 #include "Engine/EngineTypes.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
-#include "Plugins/script/SDK/RegisterSdkTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
+#include "Plugins/script/SdkTypes.h"
 #include "launch/SampleComponents.h"
 
 namespace ZKPlayer {

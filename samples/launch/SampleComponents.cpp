@@ -1,7 +1,7 @@
 #include "launch/SampleComponents.h"
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "Engine/Time.h"
 

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <typeindex>
 #include <utility>
 #include <vector>
+
+#include "Engine/Connection.h"
 
 namespace Engine {
 
@@ -92,19 +95,32 @@ private:
 };
 
 // Multicast event: handlers run in the order they were added; removing a handler removes its last equal
-// occurrence; raising walks a snapshot, so handlers may add or remove handlers while it runs.
+// occurrence; raising walks a snapshot, so handlers may add or remove handlers while it runs. Connect gives a
+// Connection that removes exactly that subscription. An owner that lets others subscribe but raises the event
+// itself keeps the Event private and hands out its Sink (Sink.h). Not copyable (connections point at it).
 template <class... A>
 class Event {
 public:
     using Handler = Delegate<void(A...)>;
 
-    void Add(Handler handler) {
-        if (handler) m_Handlers.push_back(std::move(handler));
+    Event() : m_Core(std::make_shared<Core>()) {}
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    void Add(Handler handler) { (void)Connect(std::move(handler)); }
+    // Subscribes and gives the handle that unsubscribes exactly this subscription (an empty handler gives an
+    // empty connection).
+    Connection Connect(Handler handler) {
+        if (!handler) return {};
+        const uint64_t id = ++m_Core->nextId;
+        m_Core->entries.push_back({id, std::move(handler)});
+        return Connection(m_Core, id);
     }
     bool Remove(const Handler& handler) {
-        for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it) {
-            if (*it == handler) {
-                m_Handlers.erase(std::next(it).base());
+        auto& entries = m_Core->entries;
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->handler == handler) {
+                entries.erase(std::next(it).base());
                 return true;
             }
         }
@@ -119,18 +135,38 @@ public:
         return *this;
     }
     void Invoke(A... args) const {
-        if (m_Handlers.empty()) return;
-        auto snapshot = m_Handlers;
-        for (auto& h : snapshot) h(args...);
+        if (m_Core->entries.empty()) return;
+        auto snapshot = m_Core->entries;
+        for (auto& e : snapshot) e.handler(args...);
     }
     void operator()(A... args) const { Invoke(args...); }
-    void Clear() { m_Handlers.clear(); }
-    size_t Count() const { return m_Handlers.size(); }
-    bool Empty() const { return m_Handlers.empty(); }
-    const std::vector<Handler>& Handlers() const { return m_Handlers; }
+    void Clear() { m_Core->entries.clear(); }
+    size_t Count() const { return m_Core->entries.size(); }
+    bool Empty() const { return m_Core->entries.empty(); }
 
 private:
-    std::vector<Handler> m_Handlers;
+    struct Entry {
+        uint64_t id;
+        Handler handler;
+    };
+    struct Core final : detail::EventCore {
+        std::vector<Entry> entries;
+        uint64_t nextId = 0;
+        bool RemoveById(uint64_t id) override {
+            for (auto it = entries.begin(); it != entries.end(); ++it)
+                if (it->id == id) {
+                    entries.erase(it);
+                    return true;
+                }
+            return false;
+        }
+        bool HasId(uint64_t id) const override {
+            for (const Entry& e : entries)
+                if (e.id == id) return true;
+            return false;
+        }
+    };
+    std::shared_ptr<Core> m_Core;
 };
 
 }  // namespace Engine

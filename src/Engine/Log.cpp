@@ -4,13 +4,15 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace Engine {
 namespace {
 
 struct LogState {
     std::recursive_mutex mutex;  // a subscriber may write to the log itself
-    std::map<int, LogSubscriber> subscribers;
+    std::map<int, std::shared_ptr<const LogSubscriber>> subscribers;
     int nextToken = 1;
     std::atomic<int> filter{static_cast<int>(LogType::Log)};
     std::atomic<bool> defaultSink{true};
@@ -57,27 +59,45 @@ bool Debug::Passes(LogType type) {
     return rank < 0 || rank <= Rank(static_cast<LogType>(State().filter.load()));
 }
 
+namespace {
+// What one write needs besides the message: its texts for the subscribers and the snapshot of subscribers
+// (so that a subscriber may unsubscribe itself). Kept per thread and per nesting depth (a subscriber may log),
+// so that a warm write allocates nothing.
+struct WriteScratch {
+    std::string condition, trace;
+    std::vector<std::shared_ptr<const LogSubscriber>> subscribers;
+};
+constexpr int kScratchDepth = 4;
+thread_local int t_WriteDepth = 0;
+}  // namespace
+
 void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     if (!Passes(type)) return;
     LogState& s = State();
-    std::string condition(message);
-    std::string trace(stackTrace);
+    thread_local WriteScratch scratch[kScratchDepth];
+    std::unique_ptr<WriteScratch> deep;
+    WriteScratch* w = t_WriteDepth < kScratchDepth ? &scratch[t_WriteDepth] : (deep = std::make_unique<WriteScratch>()).get();
+    struct Depth {
+        Depth() { ++t_WriteDepth; }
+        ~Depth() { --t_WriteDepth; }
+    } depth;
+    w->condition.assign(message);
+    w->trace.assign(stackTrace);
     std::lock_guard lock(s.mutex);
     if (s.defaultSink.load()) {
         static const char* const prefixes[] = {"[Error] ", "[Assert] ", "[Warning] ", "", "[Exception] "};
-        std::fprintf(stderr, "%s%s\n", prefixes[static_cast<int>(type)], condition.c_str());
+        std::fprintf(stderr, "%s%s\n", prefixes[static_cast<int>(type)], w->condition.c_str());
     }
-    // Copy so that a subscriber may unsubscribe itself.
-    std::vector<LogSubscriber> subscribers;
-    subscribers.reserve(s.subscribers.size());
-    for (auto& [token, subscriber] : s.subscribers) subscribers.push_back(subscriber);
-    for (auto& subscriber : subscribers) {
+    w->subscribers.clear();
+    for (auto& [token, subscriber] : s.subscribers) w->subscribers.push_back(subscriber);
+    for (auto& subscriber : w->subscribers) {
         try {
-            subscriber(condition, trace, type);
+            (*subscriber)(w->condition, w->trace, type);
         } catch (...) {
             // A subscriber's failure never reaches the code that logged.
         }
     }
+    w->subscribers.clear();  // holds no subscriber past the write
 }
 
 void Debug::SetFilterLogType(LogType filter) { State().filter.store(static_cast<int>(filter)); }
@@ -87,7 +107,7 @@ int Debug::Subscribe(LogSubscriber subscriber) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     int token = s.nextToken++;
-    s.subscribers.emplace(token, std::move(subscriber));
+    s.subscribers.emplace(token, std::make_shared<const LogSubscriber>(std::move(subscriber)));
     return token;
 }
 

@@ -589,7 +589,7 @@ Scene Player::LoadSceneFromJson(const std::string& name, const std::string& path
     for (ScriptComponent* s : pending) AwakeIfActive(*s);
     for (auto& [o, keep] : keepAcrossScenes)
         if (!o->IsDestroyed()) MoveToDontDestroyOnLoad(*o);
-    sceneLoaded.Invoke(Scene(handle), mode);
+    m_SceneLoaded.Invoke(Scene(handle), mode);
     return Scene(handle);
 }
 
@@ -609,7 +609,7 @@ std::shared_ptr<AsyncOperation> Player::UnloadScene(Scene scene) {
         auto loaded = LoadedScenes();
         m_ActiveScene = loaded.empty() ? 0 : loaded.front()->handle;
     }
-    sceneUnloaded.Invoke(scene);  // the scene's name and path still read while handlers run
+    m_SceneUnloaded.Invoke(scene);  // the scene's name and path still read while handlers run
     m_Scenes.erase(std::remove_if(m_Scenes.begin(), m_Scenes.end(), [&](auto& s) { return s.handle == handle; }),
                    m_Scenes.end());
     op->SetProgress(1);
@@ -623,7 +623,7 @@ bool Player::SetActiveScene(int handle) {
     if (m_ActiveScene == handle) return true;
     Scene previous(m_ActiveScene);
     m_ActiveScene = handle;
-    activeSceneChanged.Invoke(previous, Scene(handle));
+    m_ActiveSceneChanged.Invoke(previous, Scene(handle));
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "Engine/PlayerConfig.h"
 #include "Engine/Scene.h"
 #include "Engine/Scheduler.h"
+#include "Engine/Sink.h"
 #include "Engine/ThreadPool.h"
 #include "Engine/Time.h"
 
@@ -87,15 +88,7 @@ public:
     int exitCode = 0;
     std::vector<std::string> openedUrls;
 
-    // ---- Objects and scenes (used by SceneObject, Component and SceneManager) ----
-    std::shared_ptr<SceneObject> CreateSceneObject(std::string name, int sceneHandle = 0);
-    void RegisterComponent(Component& component);
-    void AwakeIfActive(ScriptComponent& script);
-    void OnActivationChanged(SceneObject& object, bool nowActive);
-    void OnEnabledChanged(ScriptComponent& script);
-    void DestroyObject(Object& object, bool immediate);
-    void MoveToDontDestroyOnLoad(SceneObject& root);
-    void ReparentRoot(SceneObject& object, bool isRoot);
+    // ---- Scenes (used by SceneManager and the tools) ----
     SceneObject* FindSceneObject(const std::string& name);
 
     Scene LoadScene(const std::string& nameOrPath, LoadSceneMode mode);
@@ -119,14 +112,32 @@ public:
     std::vector<SceneRecord*> SearchableScenes();
     int ActiveSceneHandle() const { return m_ActiveScene; }
     bool SetActiveScene(int handle);
-    Event<Scene, LoadSceneMode> sceneLoaded;
-    Event<Scene> sceneUnloaded;
-    Event<Scene, Scene> activeSceneChanged;
+    // Raised by the player on the main thread: after a scene loaded, after one unloaded, when the active scene
+    // changed. Others subscribe through these sinks (Connect gives a connection that unsubscribes exactly that
+    // subscription; hold it in a ScopedConnection to end it with its holder).
+    Sink<Scene, LoadSceneMode> SceneLoaded() { return Sink<Scene, LoadSceneMode>(m_SceneLoaded); }
+    Sink<Scene> SceneUnloaded() { return Sink<Scene>(m_SceneUnloaded); }
+    Sink<Scene, Scene> ActiveSceneChanged() { return Sink<Scene, Scene>(m_ActiveSceneChanged); }
 
     // Number of live script components (for tests and the demo).
     size_t ScriptCount() const;
 
 private:
+    // ---- Object lifecycle: called only by the objects themselves ----
+    friend class Object;
+    friend class SceneObject;
+    friend class Component;
+    friend class ScriptComponent;
+    friend class Transform;  // a scene object's transform, which reparents and activates it
+    std::shared_ptr<SceneObject> CreateSceneObject(std::string name, int sceneHandle = 0);
+    void RegisterComponent(Component& component);
+    void AwakeIfActive(ScriptComponent& script);
+    void OnActivationChanged(SceneObject& object, bool nowActive);
+    void OnEnabledChanged(ScriptComponent& script);
+    void DestroyObject(Object& object, bool immediate);
+    void MoveToDontDestroyOnLoad(SceneObject& root);
+    void ReparentRoot(SceneObject& object, bool isRoot);
+
     void CallHook(ScriptComponent& script, void (ScriptComponent::*hook)(), const char* name);
     void DestroyHierarchy(SceneObject& object);
     void DestroyComponent(Component& component);
@@ -149,6 +160,10 @@ private:
     std::shared_ptr<JavaRuntime> m_Java;
     std::shared_ptr<::Engine::UI::UIToolkit> m_UserInterface;
     std::thread::id m_MainThread;
+
+    Event<Scene, LoadSceneMode> m_SceneLoaded;
+    Event<Scene> m_SceneUnloaded;
+    Event<Scene, Scene> m_ActiveSceneChanged;
 
     std::vector<SceneRecord> m_Scenes;
     int m_ActiveScene = 0;

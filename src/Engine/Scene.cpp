@@ -145,8 +145,8 @@ Scene SceneManager::GetSceneByPath(const std::string& path) {
     return Scene();
 }
 
-Event<Scene, LoadSceneMode>& SceneManager::SceneLoaded() { return RequirePlayer().sceneLoaded; }
-Event<Scene>& SceneManager::SceneUnloaded() { return RequirePlayer().sceneUnloaded; }
-Event<Scene, Scene>& SceneManager::ActiveSceneChanged() { return RequirePlayer().activeSceneChanged; }
+Sink<Scene, LoadSceneMode> SceneManager::SceneLoaded() { return RequirePlayer().SceneLoaded(); }
+Sink<Scene> SceneManager::SceneUnloaded() { return RequirePlayer().SceneUnloaded(); }
+Sink<Scene, Scene> SceneManager::ActiveSceneChanged() { return RequirePlayer().ActiveSceneChanged(); }
 
 }  // namespace Engine

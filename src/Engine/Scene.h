@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/Delegate.h"
+#include "Engine/Sink.h"
 
 namespace Engine {
 
@@ -75,10 +76,12 @@ public:
     static Scene GetSceneByName(const std::string& name);
     static Scene GetSceneByPath(const std::string& path);
 
-    // Raised on the main thread after a scene loaded, after one unloaded, and when the active scene changes.
-    static Event<Scene, LoadSceneMode>& SceneLoaded();
-    static Event<Scene>& SceneUnloaded();
-    static Event<Scene, Scene>& ActiveSceneChanged();
+    // Raised by the player on the main thread after a scene loaded, after one unloaded, and when the active
+    // scene changes; subscribe through the sink (+=/-=, or Connect for a connection that ends exactly that
+    // subscription).
+    static Sink<Scene, LoadSceneMode> SceneLoaded();
+    static Sink<Scene> SceneUnloaded();
+    static Sink<Scene, Scene> ActiveSceneChanged();
 };
 
 }  // namespace Engine

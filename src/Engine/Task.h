@@ -10,6 +10,20 @@
 //       co_return 3;
 //   }
 //
+// Compiler note (g++ 12): a lambda written inside the operand of co_await whose captures have destructors is
+// destroyed twice when the awaited expression ends, e.g.
+//
+//   co_await Engine::WaitUntil([op] { return op->IsDone(); });   // UNSAFE: `op` is a std::shared_ptr copy
+//
+// The examples above are safe: their lambdas capture by reference (nothing to destroy). With captures that
+// own something, name the lambda (or the awaiter) first:
+//
+//   auto done = [op] { return op->IsDone(); };
+//   co_await Engine::WaitUntil(done, token);                      // safe
+//
+// A named std::function, a token passed by value and the awaiter returned by WaitUntil are all safe as
+// temporaries; only the closure object written in place is not.
+//
 // A task nobody awaits is dropped or Forget()-ed: it runs to its end by itself, and an exception that ends it
 // is logged at exception severity (cancellation is not logged). Awaits that take a CancellationToken end with
 // OperationCanceledException once it is cancelled. When the player shuts down, every waiting task is resumed

@@ -9,6 +9,7 @@
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
+#include "Engine/Sink.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 
@@ -119,6 +120,58 @@ TEST(Delegate, ComparesByFunctionAndTarget) {
     auto copy = lambda;
     EXPECT_TRUE(lambda == copy);
     EXPECT_FALSE(lambda == Delegate<void()>([] {}));
+}
+
+TEST(Delegate, ConnectionsEndExactlyTheirOwnSubscription) {
+    std::vector<std::string> calls;
+    Event<int> ev;
+    Sink<int> sink(ev);
+    auto handler = [&](const char* name) { return [&calls, name](int v) { calls.push_back(name + std::to_string(v)); }; };
+    Connection a = sink.Connect(handler("a"));
+    Connection b;
+    {
+        ScopedConnection scoped = sink.Connect(handler("s"));
+        b = sink.Connect(handler("b"));
+        ev.Invoke(1);
+        EXPECT_TRUE(scoped.Connected());
+    }  // the scoped one ends here
+    a.Disconnect();
+    a.Disconnect();  // a second time does nothing
+    ev.Invoke(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "s1", "b1", "b2"}));
+    EXPECT_FALSE(a.Connected());
+    EXPECT_TRUE(b.Connected());
+
+    // Two subscriptions of equal delegates: each connection removes its own.
+    struct Counter {
+        int n = 0;
+        void Add(int) { ++n; }
+    } counter;
+    Connection first = sink.Connect(Delegate<void(int)>(&counter, &Counter::Add));
+    Connection second = sink.Connect(Delegate<void(int)>(&counter, &Counter::Add));
+    first.Disconnect();
+    EXPECT_TRUE(second.Connected());
+    ev.Invoke(3);
+    EXPECT_EQ(counter.n, 1);
+
+    // A connection that outlives its event does nothing.
+    auto shortLived = std::make_unique<Event<int>>();
+    ScopedConnection late = Sink<int>(*shortLived).Connect(handler("x"));
+    shortLived.reset();
+    EXPECT_FALSE(late.Connected());
+}
+
+TEST_F(CoreFixture, PlayerSceneEventsTakeScopedConnections) {
+    dir.Write("scenes/One.scene.json", R"({"objects":[{"name":"A"}]})");
+    Player player(TestConfig(dir));
+    std::vector<std::string> loaded;
+    {
+        ScopedConnection c = SceneManager::SceneLoaded().Connect([&](Scene s, LoadSceneMode) { loaded.push_back(s.Name()); });
+        SceneManager::LoadScene("One", LoadSceneMode::Additive);
+    }
+    SceneManager::LoadScene("One", LoadSceneMode::Additive);
+    EXPECT_EQ(loaded, std::vector<std::string>{"One"});
+    EXPECT_TRUE(player.SceneLoaded().Empty());
 }
 
 TEST_F(CoreFixture, SceneFileCreatesComponentsInFileOrderWithFieldsBeforeAwake) {

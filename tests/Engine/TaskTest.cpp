@@ -162,3 +162,34 @@ TEST(Task, ShutdownUnwindsWaitingTasks) {
     }
     EXPECT_EQ(unwound.load(), 2);
 }
+
+namespace {
+struct Owned {
+    static inline int alive = 0;
+    Owned() { ++alive; }
+    ~Owned() { --alive; }
+};
+// The safe form of a condition whose captures own something: the lambda is named before the co_await.
+Task<> WaitForOwner(std::shared_ptr<Owned> owned, bool* ready, CancellationToken token) {
+    auto condition = [owned, ready] { return *ready; };
+    co_await WaitUntil(condition, token);
+    auto notYet = [owned] { return Owned::alive > 1; };
+    co_await WaitWhile(notYet);
+}
+}  // namespace
+
+TEST(Task, ConditionsWhoseCapturesOwnSomethingAreNamedBeforeTheAwait) {
+    Player player(Manual());
+    bool ready = false;
+    CancellationTokenSource source;
+    {
+        Task<> t = WaitForOwner(std::make_shared<Owned>(), &ready, source.Token());
+        player.RunFrames(2, 0.01);
+        EXPECT_FALSE(t.IsCompleted());
+        EXPECT_EQ(Owned::alive, 1);
+        ready = true;
+        player.RunFrames(2, 0.01);
+        EXPECT_TRUE(t.IsCompleted());
+    }
+    EXPECT_EQ(Owned::alive, 0);  // released once: under the sanitizers a second destruction fails the run
+}

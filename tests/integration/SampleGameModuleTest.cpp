@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Base/Variable/VarInt32.h"
 #include "BuiltinAOT/Framework/Base/Variable/VarString.h"
 #include "BuiltinAOT/Framework/DataNode/DataNodeManager.h"

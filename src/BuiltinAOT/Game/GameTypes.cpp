@@ -13,7 +13,7 @@
 #include "BuiltinAOT/Game/Debug/DebugHelper.h"
 #include "BuiltinAOT/Game/EventArgs/BackBtnGameAppEventArgs.h"
 #include "BuiltinAOT/Game/EventArgs/RestartHotfixGameAppEventArgs.h"
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
+#include "BuiltinAOT/Framework/Resource/ResourceTypes.h"
 #include "BuiltinAOT/Game/Helper/GameAppHelper.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateCheckVersion.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateDownloadFile.h"
@@ -24,7 +24,7 @@
 #include "Engine/Component.h"
 #include "Engine/Type.h"
 #include "Plugins/script/SDK/NorvaneSDKListener.h"
-#include "Plugins/script/SDK/RegisterSdkTypes.h"
+#include "Plugins/script/SdkTypes.h"
 
 namespace ZK::Game {
 

@@ -173,7 +173,7 @@ void AssetProvider::Make(const std::string& bytes) {
         return;
     }
     std::shared_ptr<Object> asset;
-    if (m_Info.assetType == "GameObject") {
+    if (m_Info.assetType == PackageManifest::kSceneObjectType) {
         try {
             asset = PrefabAsset::FromText(Stem(m_Info.location), bytes);
         } catch (const std::exception& e) {

@@ -19,8 +19,8 @@ constexpr uint64_t kMaxSmallFile = 4096;
 }  // namespace
 
 BuildinFileSystem::BuildinFileSystem(BuildinFileSystemParameters parameters) : m_Parameters(std::move(parameters)) {
-    if (auto e = FileNameRules::CheckNameToken("platform name", m_Parameters.platform); !e.empty()) throw BundleError(e);
-    if (auto e = FileNameRules::CheckNameToken("package name", m_Parameters.package); !e.empty()) throw BundleError(e);
+    if (auto e = FileNameRules::CheckNameToken("platform name", m_Parameters.platform); e.Failed()) throw BundleError(e.Reason());
+    if (auto e = FileNameRules::CheckNameToken("package name", m_Parameters.package); e.Failed()) throw BundleError(e.Reason());
     m_Root = m_Parameters.packageAssets / "Bundles" / m_Parameters.platform / m_Parameters.package;
 }
 
@@ -46,14 +46,14 @@ void BuildinFileSystem::Load() {
     if (doc["package"].get<std::string>() != m_Parameters.package)
         throw BundleError(where + "it lists the files of package \"" + doc["package"].get<std::string>() + "\"");
     const std::string version = doc["version"].get<std::string>();
-    if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) throw BundleError(where + e);
+    if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) throw BundleError(where + e.Reason());
     std::map<std::string, Entry> files;
     for (const auto& f : doc["files"]) {
         if (!f.is_object() || !f.contains("file") || !f["file"].is_string() || !f.contains("size") ||
             !f["size"].is_number_unsigned() || !f.contains("sha256") || !f["sha256"].is_string())
             throw BundleError(where + "an entry needs \"file\", a size of 0 or more and \"sha256\"");
         const std::string name = f["file"].get<std::string>();
-        if (auto e = FileNameRules::CheckFileName(name); !e.empty()) throw BundleError(where + e);
+        if (auto e = FileNameRules::CheckFileName(name); e.Failed()) throw BundleError(where + e.Reason());
         files[name] = Entry{f["size"].get<uint64_t>(), f["sha256"].get<std::string>()};
     }
     m_Files = std::move(files);
@@ -94,20 +94,23 @@ std::filesystem::path BuildinFileSystem::BundlePath(const BundleInfo& bundle) co
     return m_Root / FileNameRules::StoredName(bundle.fileName, m_Parameters.appendFileExtension);
 }
 
-std::string BuildinFileSystem::CopyManifestToCache(CacheFileSystem& cache) const {
-    if (!m_HasList) return "the app package has no built-in files of package " + m_Parameters.package;
+BundleResult BuildinFileSystem::CopyManifestToCache(CacheFileSystem& cache) const {
+    if (!m_HasList)
+        return BundleResult::Failure(EBundleFailure::Refused,
+                                     "the app package has no built-in files of package " + m_Parameters.package);
     if (cache.LoadManifest(m_Version, nullptr)) return {};
     const std::string& p = m_Parameters.package;
     auto manifest = BundleFileIO::Read(m_Root / FileNameRules::ManifestFileName(p, m_Version), kMaxManifestSize);
     auto hash = BundleFileIO::Read(m_Root / FileNameRules::HashFileName(p, m_Version), kMaxSmallFile);
     auto signature = BundleFileIO::Read(m_Root / FileNameRules::SignatureFileName(p, m_Version), kMaxSmallFile);
     if (!manifest || !hash || !signature)
-        return "the app package lacks the manifest files of " + p + " version " + m_Version;
+        return BundleResult::Failure(EBundleFailure::Io,
+                                     "the app package lacks the manifest files of " + p + " version " + m_Version);
     try {
         PackageManifest::Verify(*manifest, *hash, *signature, m_Parameters.publicKeyPem, p, m_Version);
         cache.StoreManifestFiles(m_Version, *manifest, *hash, *signature);
     } catch (const std::exception& e) {
-        return e.what();
+        return BundleResult::Failure(EBundleFailure::Refused, e.what());
     }
     return {};
 }

@@ -7,6 +7,8 @@
 
 #include "Engine/Bundles/PackageManifest.h"
 
+#include "Engine/Bundles/BundleResult.h"
+
 namespace Engine::Bundles {
 
 class CacheFileSystem;
@@ -45,8 +47,8 @@ public:
     std::filesystem::path BundlePath(const BundleInfo& bundle) const;
 
     // Copies the built-in manifest files into the cache (each written to the cache's Temp and renamed),
-    // unless the cache already holds a valid manifest of that version. Empty text on success.
-    std::string CopyManifestToCache(CacheFileSystem& cache) const;
+    // unless the cache already holds a valid manifest of that version. A failure says why not.
+    BundleResult CopyManifestToCache(CacheFileSystem& cache) const;
 
 private:
     struct Entry {

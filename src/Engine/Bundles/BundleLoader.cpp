@@ -23,7 +23,7 @@ struct Digest {
 Digest DigestOf(const std::filesystem::path& path) {
     Digest d;
     try {
-        auto f = HashStream::OfFile(path);
+        auto f = HashStream::Sha256OfFile(path);
         d.read = true;
         d.size = f.size;
         d.sha256 = std::move(f.sha256);

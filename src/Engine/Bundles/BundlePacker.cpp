@@ -102,12 +102,12 @@ BundlePacker::Description BundlePacker::Description::FromJson(const std::string&
     if (!doc.is_object()) Bad("not a JSON object");
     Description d;
     d.platform = Text(doc, "platform", "the description");
-    if (auto e = FileNameRules::CheckNameToken("platform", d.platform); !e.empty()) Bad(e);
+    if (auto e = FileNameRules::CheckNameToken("platform", d.platform); e.Failed()) Bad(e.Reason());
     if (auto it = doc.find("types"); it != doc.end()) {
         if (!it->is_object()) Bad("\"types\" is not an object of extension -> type name");
         for (auto t = it->begin(); t != it->end(); ++t) {
             if (!t->is_string() || t->get<std::string>().empty()) Bad("type of \"" + t.key() + "\" is not a text");
-            d.types[Lower(t.key())] = t->get<std::string>();
+            d.types[Lower(t.key())] = PackageManifest::AssetTypeName(t->get<std::string>());
         }
     }
     auto packages = doc.find("packages");
@@ -118,10 +118,10 @@ BundlePacker::Description BundlePacker::Description::FromJson(const std::string&
         PackageSpec spec;
         spec.name = Text(p, "name", "a package");
         const std::string where = "package \"" + spec.name + "\"";
-        if (auto e = FileNameRules::CheckNameToken("package name", spec.name); !e.empty()) Bad(e);
+        if (auto e = FileNameRules::CheckNameToken("package name", spec.name); e.Failed()) Bad(e.Reason());
         if (!packageNames.insert(spec.name).second) Bad(where + " is described twice");
         spec.version = Text(p, "version", where);
-        if (auto e = FileNameRules::CheckNameToken("version", spec.version); !e.empty()) Bad(where + ": " + e);
+        if (auto e = FileNameRules::CheckNameToken("version", spec.version); e.Failed()) Bad(where + ": " + e.Reason());
         if (auto it = p.find("prefixSize"); it != p.end()) {
             if (!it->is_number_unsigned() || it->get<uint64_t>() > (1u << 20))
                 Bad(where + " field \"prefixSize\" is not a whole number from 0 to 1048576");
@@ -216,7 +216,7 @@ BundlePacker::Report BundlePacker::Pack(const Description& d, const Options& opt
                 if (!bytes) throw BundleError("cannot read " + sources[0].file.string());
                 BundleFileIO::WriteAtomic(building, *bytes, temp);
                 extension = Extension(picked[0]);
-                if (!FileNameRules::CheckFileName("x" + extension).empty()) extension.clear();
+                if (FileNameRules::CheckFileName("x" + extension).Failed()) extension.clear();
             } else {
                 BundleFile::Write(building, Prefix(b.name, p.prefixSize), sources);
             }

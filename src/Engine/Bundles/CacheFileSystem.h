@@ -3,8 +3,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/PackageManifest.h"
@@ -62,9 +64,10 @@ public:
         int dropped = 0;  // of those, removed because they failed the check
         int tempRemoved = 0;
     };
-    // Checks the cached bundle files of the active manifest at `level` and removes those that fail; removes
-    // temporary files that no downloader holds, except partial files of the active manifest's bundles,
-    // which a later download resumes.
+    // Checks the cached bundle files of the active manifest at `level` and removes those that fail, and
+    // anything there that is not a regular file (a link is removed, never followed); removes temporary files
+    // that no downloader holds, except partial bundle files (of any version: their names carry their
+    // content's hash), which a later download resumes.
     VerifyReport Verify(EVerifyLevel level);
     // Checks the cached files of these bundles at `level` and removes those that fail; answers the bundles
     // whose files are cached and passed. Touches no state of this object, so it may run off the main thread
@@ -76,15 +79,21 @@ public:
     // served by `buildin`, in manifest order.
     std::vector<const BundleInfo*> Missing(const PackageManifest& manifest, const std::vector<std::string>& tags = {},
                                            const BuildinFileSystem* buildin = nullptr) const;
+    // "<bundle file>.part" that a later download of that file may resume (not a manifest file's, not a
+    // downloader's unique fallback name).
+    static bool IsResumablePartialName(std::string_view name);
+
     // Download entries for bundles: cache destination, manifest size and SHA-256.
     std::vector<DownloadFile> DownloadList(const std::vector<const BundleInfo*>& bundles) const;
 
     // Removes cached files by mode; `version` is for ClearManifestFilesOfVersion. ClearUnusedBundleFiles
-    // also keeps the files named in `inUse` (stored names of bundles that are open). Empty text on success.
-    std::string Clear(EFileClearMode mode, const std::string& version = {}, const std::set<std::string>& inUse = {});
+    // also keeps the files named in `inUse` (stored names of bundles that are open). A Refused failure for a
+    // mode it cannot apply, an Io failure for files it could not remove.
+    BundleResult Clear(EFileClearMode mode, const std::string& version = {}, const std::set<std::string>& inUse = {});
 
 private:
-    void CleanTemp(VerifyReport& report);
+    enum class EPartials { KeepAll, OfActiveManifest };
+    void CleanTemp(VerifyReport& report, EPartials partials);
 
     CacheFileSystemParameters m_Parameters;
     std::filesystem::path m_Root;

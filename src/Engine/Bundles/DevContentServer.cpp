@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -26,6 +27,8 @@ namespace Engine::Bundles {
 using nlohmann::json;
 
 namespace {
+
+constexpr int kListenBacklog = 1024;  // connections waiting to be accepted (the kernel caps it at somaxconn)
 
 int64_t IntField(const json& j, const char* key, int64_t fallback) {
     auto it = j.find(key);
@@ -278,6 +281,13 @@ int DevContentServer::Start(int port) {
     s.server.Get(R"(/.*)", [impl = m_Impl.get()](const httplib::Request& req, httplib::Response& res) {
         impl->Handle(req, res);
     });
+    // The listening socket is remembered so that its backlog can be raised once it listens: the library
+    // listens with a backlog of 5, which makes parallel clients wait a second for a retried connect.
+    auto listening = std::make_shared<std::atomic<int>>(-1);
+    s.server.set_socket_options([listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening->store(sock);
+    });
     if (port == 0) {
         s.port = s.server.bind_to_any_port("127.0.0.1");
         if (s.port <= 0) throw BundleError("cannot bind 127.0.0.1");
@@ -285,6 +295,7 @@ int DevContentServer::Start(int port) {
         if (!s.server.bind_to_port("127.0.0.1", port)) throw BundleError("cannot bind 127.0.0.1:" + std::to_string(port));
         s.port = port;
     }
+    if (const int sock = listening->load(); sock >= 0) ::listen(sock, kListenBacklog);  // raises the backlog
     s.thread = std::thread([impl = m_Impl.get()] { impl->server.listen_after_bind(); });
     return s.port;
 }

@@ -18,8 +18,8 @@ EditorFileSystem::EditorFileSystem(std::filesystem::path root, std::string packa
 
 std::shared_ptr<const PackageManifest> EditorFileSystem::LoadManifest(const std::string& version,
                                                                       std::string* error) const {
-    if (auto e = FileNameRules::CheckNameToken("version", version); !e.empty()) {
-        if (error) *error = e;
+    if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) {
+        if (error) *error = e.Reason();
         return nullptr;
     }
     auto manifest = BundleFileIO::Read(m_Root / FileNameRules::ManifestFileName(m_Package, version), kMaxManifestSize);

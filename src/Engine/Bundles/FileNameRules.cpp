@@ -12,34 +12,35 @@ std::string Quoted(std::string_view name) {
     if (name.size() > 120) out += "...";
     return out + "\"";
 }
+BundleResult Refused(std::string reason) { return BundleResult::Failure(EBundleFailure::Refused, std::move(reason)); }
 }  // namespace
 
-std::string FileNameRules::CheckFileName(std::string_view name) {
-    if (name.empty()) return "file name is empty";
-    if (name.front() == '/') return "file name " + Quoted(name) + " is absolute";
-    if (name.find('\\') != std::string_view::npos) return "file name " + Quoted(name) + " contains a backslash";
-    if (name.find("..") != std::string_view::npos) return "file name " + Quoted(name) + " contains \"..\"";
+BundleResult FileNameRules::CheckFileName(std::string_view name) {
+    if (name.empty()) return Refused("file name is empty");
+    if (name.front() == '/') return Refused("file name " + Quoted(name) + " is absolute");
+    if (name.find('\\') != std::string_view::npos) return Refused("file name " + Quoted(name) + " contains a backslash");
+    if (name.find("..") != std::string_view::npos) return Refused("file name " + Quoted(name) + " contains \"..\"");
     if (name.find('/') != std::string_view::npos)
-        return "file name " + Quoted(name) + " leaves its folder (contains \"/\")";
-    if (name == ".") return "file name \".\" is not a file";
-    if (name.size() > 200) return "file name " + Quoted(name) + " is longer than 200 characters";
+        return Refused("file name " + Quoted(name) + " leaves its folder (contains \"/\")");
+    if (name == ".") return Refused("file name \".\" is not a file");
+    if (name.size() > 200) return Refused("file name " + Quoted(name) + " is longer than 200 characters");
     for (unsigned char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                         c == '_' || c == '-' || c == '+';
-        if (!ok) return "file name " + Quoted(name) + " contains a character other than A-Z a-z 0-9 . _ + -";
+        if (!ok) return Refused("file name " + Quoted(name) + " contains a character other than A-Z a-z 0-9 . _ + -");
     }
     return {};
 }
 
-std::string FileNameRules::CheckNameToken(std::string_view what, std::string_view token) {
+BundleResult FileNameRules::CheckNameToken(std::string_view what, std::string_view token) {
     std::string label(what);
-    if (token.empty()) return label + " is empty";
-    if (token.size() > 100) return label + " " + Quoted(token) + " is longer than 100 characters";
-    if (token.find("..") != std::string_view::npos) return label + " " + Quoted(token) + " contains \"..\"";
+    if (token.empty()) return Refused(label + " is empty");
+    if (token.size() > 100) return Refused(label + " " + Quoted(token) + " is longer than 100 characters");
+    if (token.find("..") != std::string_view::npos) return Refused(label + " " + Quoted(token) + " contains \"..\"");
     for (unsigned char c : token) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                         c == '_' || c == '-';
-        if (!ok) return label + " " + Quoted(token) + " contains a character other than A-Z a-z 0-9 . _ -";
+        if (!ok) return Refused(label + " " + Quoted(token) + " contains a character other than A-Z a-z 0-9 . _ -");
     }
     return {};
 }

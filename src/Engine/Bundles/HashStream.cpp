@@ -22,7 +22,8 @@ struct HashStream::Impl {
     ~Impl() { EVP_MD_CTX_free(ctx); }
 };
 
-HashStream::HashStream() : m_Impl(std::make_unique<Impl>()), m_Crc(static_cast<uint32_t>(crc32(0, nullptr, 0))) {}
+HashStream::HashStream(ECrc crc)
+    : m_Impl(std::make_unique<Impl>()), m_Crc(static_cast<uint32_t>(crc32(0, nullptr, 0))), m_WithCrc(crc == ECrc::With) {}
 HashStream::~HashStream() = default;
 
 void HashStream::Reset() {
@@ -34,6 +35,8 @@ void HashStream::Reset() {
 void HashStream::Update(const void* data, size_t size) {
     if (size == 0) return;
     EVP_DigestUpdate(m_Impl->ctx, data, size);
+    m_Size += size;
+    if (!m_WithCrc) return;
     const auto* p = static_cast<const Bytef*>(data);
     size_t left = size;
     while (left > 0) {
@@ -42,7 +45,6 @@ void HashStream::Update(const void* data, size_t size) {
         p += chunk;
         left -= chunk;
     }
-    m_Size += size;
 }
 
 std::string HashStream::Sha256Hex() const {
@@ -67,10 +69,12 @@ uint32_t HashStream::Crc32(std::string_view bytes) {
     return h.Crc32();
 }
 
-HashStream::FileDigest HashStream::OfFile(const std::filesystem::path& path, uint64_t crcOffset) {
+namespace {
+
+HashStream::FileDigest DigestFile(const std::filesystem::path& path, uint64_t crcOffset, bool withCrc) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw BundleError("cannot open " + path.string() + ": " + std::strerror(errno));
-    HashStream whole;
+    HashStream whole(HashStream::ECrc::Without);
     uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     std::vector<char> buffer(1 << 20);
     uint64_t position = 0;
@@ -85,7 +89,7 @@ HashStream::FileDigest HashStream::OfFile(const std::filesystem::path& path, uin
         if (n == 0) break;
         whole.Update(buffer.data(), static_cast<size_t>(n));
         const uint64_t end = position + static_cast<uint64_t>(n);
-        if (end > crcOffset) {
+        if (withCrc && end > crcOffset) {
             const uint64_t skip = crcOffset > position ? crcOffset - position : 0;
             crc = static_cast<uint32_t>(
                 crc32(crc, reinterpret_cast<const Bytef*>(buffer.data() + skip), static_cast<uInt>(n - skip)));
@@ -93,7 +97,17 @@ HashStream::FileDigest HashStream::OfFile(const std::filesystem::path& path, uin
         position = end;
     }
     ::close(fd);
-    return FileDigest{whole.Size(), crc, whole.Sha256Hex()};
+    return HashStream::FileDigest{whole.Size(), withCrc ? crc : 0u, whole.Sha256Hex()};
+}
+
+}  // namespace
+
+HashStream::FileDigest HashStream::OfFile(const std::filesystem::path& path, uint64_t crcOffset) {
+    return DigestFile(path, crcOffset, true);
+}
+
+HashStream::FileDigest HashStream::Sha256OfFile(const std::filesystem::path& path) {
+    return DigestFile(path, 0, false);
 }
 
 std::string ToHex(std::string_view bytes) {

@@ -7,10 +7,12 @@
 
 namespace Engine::Bundles {
 
-// Size, CRC-32 and SHA-256 of a byte stream, computed together in one pass.
+// Size, CRC-32 and SHA-256 of a byte stream, computed together in one pass (the CRC only when asked for:
+// it costs as much again as the SHA-256 on long files).
 class HashStream {
 public:
-    HashStream();
+    enum class ECrc { With, Without };
+    explicit HashStream(ECrc crc = ECrc::With);
     ~HashStream();
     HashStream(const HashStream&) = delete;
     HashStream& operator=(const HashStream&) = delete;
@@ -30,17 +32,20 @@ public:
 
     struct FileDigest {
         uint64_t size = 0;
-        uint32_t crc32 = 0;        // of the bytes from `offset` to the end
+        uint32_t crc32 = 0;        // of the bytes from `offset` to the end (0 when not asked for)
         std::string sha256;        // of the whole file
     };
     // Digest of a file; the CRC covers the bytes from `crcOffset` on. Throws BundleError when unreadable.
     static FileDigest OfFile(const std::filesystem::path& path, uint64_t crcOffset = 0);
+    // Size and SHA-256 of a file, without the CRC. Throws BundleError when unreadable.
+    static FileDigest Sha256OfFile(const std::filesystem::path& path);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
     uint64_t m_Size = 0;
     uint32_t m_Crc = 0;
+    bool m_WithCrc = true;
 };
 
 // Lowercase hex of raw bytes.

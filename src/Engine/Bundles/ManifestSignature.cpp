@@ -79,26 +79,26 @@ std::string ManifestSignature::Sign(const std::string& privateKeyPem, std::strin
     return ToHex(std::string_view(reinterpret_cast<const char*>(sig), len));
 }
 
-std::string ManifestSignature::Verify(const std::string& publicKeyPem, std::string_view data,
+BundleResult ManifestSignature::Verify(const std::string& publicKeyPem, std::string_view data,
                                       std::string_view signatureText) {
     KeyPtr key = ReadKey(publicKeyPem, false);
-    if (!key) return "the manifest public key is not an Ed25519 public key in PEM form";
+    if (!key) return BundleResult::Failure(EBundleFailure::Signature, "the manifest public key is not an Ed25519 public key in PEM form");
     if (!signatureText.empty() && signatureText.back() == '\n') signatureText.remove_suffix(1);
-    if (signatureText.size() != 128) return "the manifest signature is not 128 hex characters";
+    if (signatureText.size() != 128) return BundleResult::Failure(EBundleFailure::Signature, "the manifest signature is not 128 hex characters");
     std::vector<unsigned char> sig(64);
     for (size_t i = 0; i < 64; ++i) {
         const int hi = HexValue(signatureText[2 * i]);
         const int lo = HexValue(signatureText[2 * i + 1]);
-        if (hi < 0 || lo < 0) return "the manifest signature is not 128 hex characters";
+        if (hi < 0 || lo < 0) return BundleResult::Failure(EBundleFailure::Signature, "the manifest signature is not 128 hex characters");
         sig[i] = static_cast<unsigned char>(hi * 16 + lo);
     }
     std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return "cannot check the manifest signature";
+        return BundleResult::Failure(EBundleFailure::Signature, "cannot check the manifest signature");
     if (EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), reinterpret_cast<const unsigned char*>(data.data()),
                          data.size()) != 1) {
         ERR_clear_error();
-        return "the manifest signature does not match the manifest";
+        return BundleResult::Failure(EBundleFailure::Signature, "the manifest signature does not match the manifest");
     }
     return {};
 }

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "Engine/Bundles/BundleResult.h"
+
 namespace Engine::Bundles {
 
 // Ed25519 signatures over manifest bytes (OpenSSL EVP). Keys are PEM texts: the packer gets the private
@@ -17,9 +19,9 @@ public:
     static std::string PublicKeyOf(const std::string& privateKeyPem);
     // The signature as 128 lowercase hex characters. Throws BundleError on a bad key.
     static std::string Sign(const std::string& privateKeyPem, std::string_view data);
-    // Empty text when `signatureText` (hex, optionally followed by a line break) is a valid signature of
-    // `data` by the key; else the reason.
-    static std::string Verify(const std::string& publicKeyPem, std::string_view data, std::string_view signatureText);
+    // Success when `signatureText` (hex, optionally followed by a line break) is a valid signature of
+    // `data` by the key; else a Signature failure with the reason.
+    static BundleResult Verify(const std::string& publicKeyPem, std::string_view data, std::string_view signatureText);
 };
 
 }  // namespace Engine::Bundles

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <system_error>
 
 #include "Engine/Bundles/BundleFileIO.h"
@@ -29,6 +30,7 @@ ManifestUpdater::ManifestUpdater(CacheFileSystem& cache, std::string version, Do
 ManifestUpdater::~ManifestUpdater() {
     *m_Alive = false;
     m_Downloader.reset();
+    if (m_Worker.joinable()) m_Worker.join();
     std::error_code ec;
     for (const auto& p : m_Staged)
         if (!p.empty()) std::filesystem::remove(p, ec);
@@ -37,19 +39,35 @@ ManifestUpdater::~ManifestUpdater() {
 void ManifestUpdater::Begin() {
     if (m_Status != EOperationStatus::None) return;
     m_Status = EOperationStatus::Processing;
-    if (auto e = FileNameRules::CheckNameToken("version", m_Version); !e.empty()) {
-        m_Post([this, alive = m_Alive, e] {
+    if (auto e = FileNameRules::CheckNameToken("version", m_Version); e.Failed()) {
+        m_Post([this, alive = m_Alive, e = e.Reason()] {
             if (*alive) Finish(nullptr, e);
         });
         return;
     }
     // A version's signed manifest never changes: a cached copy that verifies is the one.
-    if (auto cached = m_Cache.LoadManifest(m_Version, nullptr)) {
-        m_Post([this, alive = m_Alive, cached] {
-            if (*alive) Finish(cached, {});
+    RunOnWorker([this, alive = m_Alive] {
+        std::optional<ManifestUpdateOptions::LocalCopy> local;
+        if (auto cached = m_Cache.LoadManifest(m_Version, nullptr))
+            local = ManifestUpdateOptions::LocalCopy{std::move(cached), {}};
+        else if (m_Options.localCopy)
+            local = m_Options.localCopy();
+        m_Post([this, alive, local = std::move(local)] {
+            if (!*alive) return;
+            if (local)
+                Finish(local->manifest, local->error);
+            else
+                StartFetch();
         });
-        return;
-    }
+    });
+}
+
+void ManifestUpdater::RunOnWorker(std::function<void()> work) {
+    if (m_Worker.joinable()) m_Worker.join();  // its step is over: it posted its result
+    m_Worker = std::thread(std::move(work));
+}
+
+void ManifestUpdater::StartFetch() {
     static std::atomic<uint64_t> counter{0};
     const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     const std::string& p = m_Cache.Package();
@@ -83,9 +101,8 @@ void ManifestUpdater::Begin() {
 }
 
 void ManifestUpdater::OnFetched() {
-    std::shared_ptr<const PackageManifest> manifest;
-    std::string error;
     if (m_Downloader->Status() != EOperationStatus::Succeeded) {
+        std::string error;
         error = "manifest " + m_Version + " download failed: " + m_Downloader->Error();
         // The three files go together: a failure of one counts for all, so that the next update of this
         // version asks the remote-address service for the next address for every one of them (the others'
@@ -96,7 +113,19 @@ void ManifestUpdater::OnFetched() {
             for (const auto& name : m_Names) most = std::max(most, counts[name]);
             for (const auto& name : m_Names) counts[name] = most;
         }
-    } else {
+        std::error_code ec;
+        for (auto& p : m_Staged) {
+            std::filesystem::remove(p, ec);
+            p.clear();
+        }
+        m_Post([this, alive = m_Alive, error] {
+            if (*alive) Finish(nullptr, error);
+        });
+        return;
+    }
+    RunOnWorker([this, alive = m_Alive] {
+        std::shared_ptr<const PackageManifest> manifest;
+        std::string error;
         auto bytes = BundleFileIO::Read(m_Staged[0], kMaxManifestSize);
         auto hash = BundleFileIO::Read(m_Staged[1], kMaxSmallFile);
         auto signature = BundleFileIO::Read(m_Staged[2], kMaxSmallFile);
@@ -112,14 +141,14 @@ void ManifestUpdater::OnFetched() {
                 error = e.what();
             }
         }
-    }
-    std::error_code ec;
-    for (auto& p : m_Staged) {
-        std::filesystem::remove(p, ec);
-        p.clear();
-    }
-    m_Post([this, alive = m_Alive, manifest, error] {
-        if (*alive) Finish(manifest, error);
+        std::error_code ec;
+        for (auto& p : m_Staged) {
+            std::filesystem::remove(p, ec);
+            p.clear();
+        }
+        m_Post([this, alive, manifest, error] {
+            if (*alive) Finish(manifest, error);
+        });
     });
 }
 

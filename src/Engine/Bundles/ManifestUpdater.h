@@ -3,7 +3,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/Downloader.h"
@@ -19,13 +21,22 @@ struct ManifestUpdateOptions {
     std::chrono::milliseconds retryDelay{1000};
     bool activate = true;                      // make the manifest the cache's active one on success
     std::shared_ptr<std::map<std::string, int>> failureCounts;  // see DownloaderOptions
+    // Asked on the worker when the cache has no copy of the version: a copy found elsewhere on the device
+    // (the app package's), or its refusal; nullopt to fetch from the network.
+    struct LocalCopy {
+        std::shared_ptr<const PackageManifest> manifest;
+        std::string error;
+    };
+    std::function<std::optional<LocalCopy>()> localCopy;
 };
 
 // Brings the manifest of one package version into the cache: uses the cached files when they verify,
 // else fetches "<package>_<version>.manifest", ".hash" and ".sig" through the remote-address function,
 // checks the hash, the signature, the package and the version, stores them (temp, then rename) and, when
 // asked, makes the manifest the active one. A refused manifest changes nothing in the cache.
-// Main thread only; the completion arrives through `postToMainThread`.
+// Main thread only; the completion arrives through `postToMainThread`. Reading, checking (hash, signature)
+// and parsing a manifest run on a worker thread of the updater, so that a large manifest never holds up
+// a frame; destroying the updater waits for that worker.
 class ManifestUpdater {
 public:
     ManifestUpdater(CacheFileSystem& cache, std::string version, Downloader::RemoteAddress remoteAddress,
@@ -46,6 +57,8 @@ public:
 private:
     void Finish(std::shared_ptr<const PackageManifest> manifest, std::string error);
     void OnFetched();
+    void StartFetch();
+    void RunOnWorker(std::function<void()> work);
 
     CacheFileSystem& m_Cache;
     std::string m_Version;
@@ -59,6 +72,7 @@ private:
     std::string m_Error;
     std::shared_ptr<const PackageManifest> m_Manifest;
     std::shared_ptr<bool> m_Alive;
+    std::thread m_Worker;
 };
 
 }  // namespace Engine::Bundles

@@ -13,7 +13,7 @@ struct PackageAssetInfo {
     std::string packageName;
     std::string location;
     std::string bundleName;                 // the bundle that holds the asset
-    std::string assetType;                  // the manifest's type name, e.g. "TextAsset", "GameObject", "Scene"
+    std::string assetType;                  // the manifest's type name, e.g. "TextAsset", "SceneObject", "Scene"
     const Engine::Type* requestedType = nullptr;  // the type a load asked for (nullptr: any)
     std::string error;
 

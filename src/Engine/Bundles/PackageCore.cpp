@@ -79,9 +79,14 @@ void PackageCore::Track(const std::shared_ptr<AsyncOperationBase>& operation) {
     m_Operations.push_back(operation);
 }
 
-std::string PackageCore::CheckReady() const {
+std::string PackageCore::CheckInitialised() const {
     if (m_Destroyed) return "package " + m_Name + " was destroyed";
     if (m_InitStatus != EOperationStatus::Succeeded) return "package " + m_Name + " is not initialised";
+    return {};
+}
+
+std::string PackageCore::CheckReady() const {
+    if (auto error = CheckInitialised(); !error.empty()) return error;
     if (!m_Active) return "package " + m_Name + " has no active manifest";
     return {};
 }
@@ -107,6 +112,33 @@ void PackageCore::ForgetVerified(const std::filesystem::path& path) {
 
 void PackageCore::OnFilesDownloaded(const std::vector<std::filesystem::path>& paths) {
     for (const auto& p : paths) MarkVerified(p);
+}
+
+void PackageCore::RecordChecked(const std::vector<std::string>& paths, EVerifyLevel level) {
+    for (const auto& path : paths) {
+        if (level == EVerifyLevel::High)
+            MarkVerified(path);
+        else
+            m_CheckedLevel[path] = level;
+    }
+}
+
+void PackageCore::RunOffMainThread(std::function<void()> work) {
+    if (Player* player = Player::Current())
+        player->GetThreadPool().Queue(std::move(work));
+    else
+        work();
+}
+
+void PackageCore::PostManifest(const std::shared_ptr<AsyncOperationBase>& operation,
+                               std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done,
+                               std::shared_ptr<const PackageManifest> manifest, std::string error) {
+    Post([weak = weak_from_this(), operation, done = std::move(done), manifest = std::move(manifest),
+          error = std::move(error)] {
+        auto self = weak.lock();
+        if (!self || self->m_Destroyed || operation->IsDone()) return;
+        done(manifest, error);
+    });
 }
 
 // ---- life ------------------------------------------------------------------------------------------------------
@@ -221,8 +253,9 @@ std::string PackageCore::StartInitialisation(const InitializeParameters& p) {
             m_Remote = fs.RemoteServices();
             m_CacheOpener = fs.Opener();
             if (m_Buildin && m_Buildin->HasList() && m_Buildin->Parameters().copyBuildinPackageManifest) {
-                if (auto e = m_Buildin->CopyManifestToCache(*m_Cache); !e.empty())
-                    Debug::LogWarning("Package " + m_Name + ": the app package's manifest was not copied into the cache: " + e);
+                if (auto e = m_Buildin->CopyManifestToCache(*m_Cache); e.Failed())
+                    Debug::LogWarning("Package " + m_Name + ": the app package's manifest was not copied into the cache: " +
+                                      e.Reason());
             }
         }
         std::string error;
@@ -267,12 +300,7 @@ std::shared_ptr<InitializationOperation> PackageCore::InitializeAsync(Initialize
     auto finish = [weak = weak_from_this(), op](std::vector<std::string> passed, EVerifyLevel level) {
         auto self = weak.lock();
         if (!self || self->m_Destroyed) return;
-        for (auto& path : passed) {
-            if (level == EVerifyLevel::High)
-                self->MarkVerified(path);
-            else
-                self->m_CheckedLevel[path] = level;
-        }
+        self->RecordChecked(passed, level);
         self->m_InitStatus = EOperationStatus::Succeeded;
         op->Finish(true);
     };
@@ -293,10 +321,7 @@ std::shared_ptr<InitializationOperation> PackageCore::InitializeAsync(Initialize
         }
         Post([finish, passed = std::move(passed), level] { finish(passed, level); });
     };
-    if (Player* player = Player::Current())
-        player->GetThreadPool().Queue(std::move(work));
-    else
-        work();
+    RunOffMainThread(std::move(work));
     return op;
 }
 
@@ -307,12 +332,7 @@ void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
     auto finish = [weak = weak_from_this(), manifest, operation](std::vector<std::string> passed, EVerifyLevel level) {
         auto self = weak.lock();
         if (!self || self->m_Destroyed || operation->IsDone()) return;
-        for (auto& path : passed) {
-            if (level == EVerifyLevel::High)
-                self->MarkVerified(path);
-            else
-                self->m_CheckedLevel[path] = level;
-        }
+        self->RecordChecked(passed, level);
         self->m_Active = manifest;
         if (self->m_Cache) self->m_Cache->SetActiveManifest(manifest);
         operation->Finish(true);
@@ -335,10 +355,7 @@ void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
         for (const BundleInfo* b : cache->VerifyFiles(level, unchecked)) passed.push_back(cache->BundlePath(*b).string());
         Post([finish, passed = std::move(passed), level] { finish(passed, level); });
     };
-    if (Player* player = Player::Current())
-        player->GetThreadPool().Queue(std::move(work));
-    else
-        work();
+    RunOffMainThread(std::move(work));
 }
 
 void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
@@ -347,32 +364,23 @@ void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
     std::string error;
     if (m_Parameters.playMode != EPlayMode::HostPlayMode) {
         auto manifest = LocalManifest(version, &error);
-        Post([weak = weak_from_this(), manifest, error, done, operation] {
-            auto self = weak.lock();
-            if (!self || self->m_Destroyed || operation->IsDone()) return;
-            done(manifest, error);
-        });
+        PostManifest(operation, done, manifest, error);
         return;
     }
     if (m_Active && m_Active->Version() == version) {
-        Post([weak = weak_from_this(), manifest = m_Active, done, operation] {
-            auto self = weak.lock();
-            if (!self || self->m_Destroyed || operation->IsDone()) return;
-            done(manifest, {});
-        });
+        PostManifest(operation, done, m_Active, {});
         return;
     }
-    // The cache first (the updater's own check), the app package's copy of that version, then the network.
-    if (!m_Cache->LoadManifest(version, nullptr) && m_Buildin && m_Buildin->HasList() && m_Buildin->Version() == version) {
-        auto manifest = m_Buildin->LoadManifest(&error);
-        Post([weak = weak_from_this(), manifest, error, done, operation] {
-            auto self = weak.lock();
-            if (!self || self->m_Destroyed || operation->IsDone()) return;
-            done(manifest, error);
-        });
-        return;
-    }
+    // The cache first (the updater's own check), the app package's copy of that version, then the network;
+    // the updater checks and parses them on its worker.
     ManifestUpdateOptions options;
+    if (m_Buildin && m_Buildin->HasList() && m_Buildin->Version() == version) {
+        options.localCopy = [buildin = m_Buildin]() -> std::optional<ManifestUpdateOptions::LocalCopy> {
+            ManifestUpdateOptions::LocalCopy copy;
+            copy.manifest = buildin->LoadManifest(&copy.error);
+            return copy;
+        };
+    }
     options.timeout = std::chrono::seconds(std::max(1, timeoutSeconds));
     options.failedTryAgain = 0;
     options.retryDelay = m_Parameters.retryDelay;
@@ -404,10 +412,8 @@ std::shared_ptr<UpdatePackageManifestOperation> PackageCore::UpdatePackageManife
                                                                                         int timeoutSeconds) {
     auto op = std::make_shared<UpdatePackageManifestOperation>();
     Track(op);
-    std::string error;
-    if (m_Destroyed) error = "package " + m_Name + " was destroyed";
-    else if (m_InitStatus != EOperationStatus::Succeeded) error = "package " + m_Name + " is not initialised";
-    else error = FileNameRules::CheckNameToken("version", version);
+    std::string error = CheckInitialised();
+    if (error.empty()) error = FileNameRules::CheckNameToken("version", version).Reason();
     if (!error.empty()) {
         PostComplete(op, false, error);
         return op;
@@ -431,10 +437,8 @@ std::shared_ptr<PreDownloadContentOperation> PackageCore::PreDownloadContentAsyn
     op->m_Core = weak_from_this();
     op->m_Version = version;
     Track(op);
-    std::string error;
-    if (m_Destroyed) error = "package " + m_Name + " was destroyed";
-    else if (m_InitStatus != EOperationStatus::Succeeded) error = "package " + m_Name + " is not initialised";
-    else error = FileNameRules::CheckNameToken("version", version);
+    std::string error = CheckInitialised();
+    if (error.empty()) error = FileNameRules::CheckNameToken("version", version).Reason();
     if (!error.empty()) {
         PostComplete(op, false, error);
         return op;
@@ -477,7 +481,7 @@ std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFil
         const auto folder = self->m_Cache->BundleFolder();
         for (const auto& [name, loader] : self->m_Loaders)
             if (loader->Path().parent_path() == folder) inUse.insert(loader->Path().filename().string());
-        const std::string error = self->m_Cache->Clear(mode, version, inUse);
+        const std::string error = self->m_Cache->Clear(mode, version, inUse).Reason();
         for (auto it = self->m_CheckedLevel.begin(); it != self->m_CheckedLevel.end();) {
             std::error_code ec;
             if (!std::filesystem::exists(it->first, ec)) {
@@ -494,229 +498,22 @@ std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFil
     return op;
 }
 
-// ---- assets --------------------------------------------------------------------------------------------------------
-
-PackageAssetInfo PackageCore::GetAssetInfo(const std::string& location, const Engine::Type* type) const {
-    PackageAssetInfo info;
-    info.packageName = m_Name;
-    info.location = location;
-    info.requestedType = type;
-    info.error = CheckReady();
-    if (!info.error.empty()) return info;
-    const AssetInfo* asset = m_Active->FindAsset(location);
-    if (!asset) {
-        info.error = "package " + m_Name + " version " + m_Active->Version() + " has no asset " + location;
-        return info;
-    }
-    info.bundleName = asset->bundle;
-    info.assetType = asset->type;
-    return info;
-}
-
-bool PackageCore::IsNeedDownloadFromRemote(const std::string& location) const {
-    if (!CheckReady().empty() || !m_Cache) return false;
-    for (const BundleInfo* b : m_Active->BundlesOfLocation(location))
-        if (!Locate(*b).onDevice) return true;
-    return false;
-}
-
-std::optional<std::vector<std::string>> PackageCore::GetBundleNamesOfLocation(const std::string& location) const {
-    if (!CheckReady().empty() || !m_Active->FindAsset(location)) return std::nullopt;
-    std::vector<std::string> names;
-    for (const BundleInfo* b : m_Active->BundlesOfLocation(location)) names.push_back(b->name);
-    return names;
-}
-
-PackageCore::BundleSource PackageCore::Locate(const BundleInfo& bundle) const {
-    BundleSource s;
-    switch (m_Parameters.playMode) {
-        case EPlayMode::EditorSimulateMode:
-            if (m_Editor && m_Editor->Contains(bundle)) s = {true, false, m_Editor->BundlePath(bundle), m_EditorOpener};
-            break;
-        case EPlayMode::HostPlayMode:
-            if (m_Cache && m_Cache->IsCached(bundle)) {
-                s = {true, true, m_Cache->BundlePath(bundle), m_CacheOpener};
-                break;
-            }
-            [[fallthrough]];
-        case EPlayMode::OfflinePlayMode:
-            if (m_Buildin && m_Buildin->Contains(bundle)) s = {true, false, m_Buildin->BundlePath(bundle), m_BuildinOpener};
-            break;
-    }
-    return s;
-}
-
-std::vector<DownloadFile> PackageCore::DownloadList(const std::vector<const BundleInfo*>& bundles) const {
-    return m_Cache ? m_Cache->DownloadList(bundles) : std::vector<DownloadFile>{};
-}
-
-std::unique_ptr<Downloader> PackageCore::MakeDownloader(std::vector<DownloadFile> files, int maxConcurrency,
-                                                        int64_t failedTryAgain, std::chrono::milliseconds timeout) {
+DownloaderOptions PackageCore::OptionsOfDownloads(int maxConcurrency, int64_t failedTryAgain,
+                                                 std::chrono::milliseconds timeout) const {
     DownloaderOptions options;
     options.maxConcurrency = std::max(1, maxConcurrency);
     options.failedTryAgain = std::max<int64_t>(0, failedTryAgain);
     options.timeout = timeout;
     options.retryDelay = m_Parameters.retryDelay;
-    options.tempFolder = m_Cache->TempFolder();
+    if (m_Cache) options.tempFolder = m_Cache->TempFolder();
     options.failureCounts = m_FailureCounts;
+    return options;
+}
+
+std::unique_ptr<Downloader> PackageCore::MakeDownloader(std::vector<DownloadFile> files, int maxConcurrency,
+                                                        int64_t failedTryAgain, std::chrono::milliseconds timeout) {
+    const DownloaderOptions options = OptionsOfDownloads(maxConcurrency, failedTryAgain, timeout);
     return std::make_unique<Downloader>(std::move(files), options, RemoteAddress(), MainThreadPost());
-}
-
-std::vector<std::shared_ptr<BundleLoader>> PackageCore::LoadersOf(const std::string& location) {
-    std::vector<std::shared_ptr<BundleLoader>> loaders;
-    for (const BundleInfo* b : m_Active->BundlesOfLocation(location)) {
-        auto& loader = m_Loaders[b->fileName];
-        if (!loader) loader = std::make_shared<BundleLoader>(*this, *b, m_Active->BundleOffset(), m_Active->RawFiles());
-        loaders.push_back(loader);
-    }
-    return loaders;
-}
-
-std::shared_ptr<AssetProvider> PackageCore::ProviderFor(int kind, const std::string& key, const PackageAssetInfo& info,
-                                                        bool* created) {
-    *created = false;
-    if (auto it = m_Providers.find(key); it != m_Providers.end()) {
-        if (it->second->IsLive() && it->second->Status() != EOperationStatus::Failed) return it->second;
-        it->second->Drop("the load was made again");
-        m_Providers.erase(it);
-    }
-    auto provider = std::make_shared<AssetProvider>(*this, static_cast<AssetProvider::EKind>(kind), key, info,
-                                                    LoadersOf(info.location));
-    m_Providers[key] = provider;
-    *created = true;
-    return provider;
-}
-
-void PackageCore::Enqueue(const std::shared_ptr<AssetProvider>& provider, int priority) {
-    provider->priority = std::max(provider->priority, priority);
-    m_Queue.push_back({provider, m_QueueOrder++});
-    if (m_QueuePosted) return;
-    m_QueuePosted = true;
-    Post([weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->RunQueue();
-    });
-}
-
-void PackageCore::RunQueue() {
-    m_QueuePosted = false;
-    if (m_Destroyed) return;
-    auto queue = std::move(m_Queue);
-    m_Queue.clear();
-    std::vector<std::pair<std::shared_ptr<AssetProvider>, uint64_t>> start;
-    for (auto& q : queue)
-        if (auto p = q.provider.lock(); p && p->IsQueued() && p->IsLive()) start.emplace_back(p, q.order);
-    // Higher priorities start first; equal ones in the order they were asked for.
-    std::stable_sort(start.begin(), start.end(), [](const auto& a, const auto& b) {
-        return a.first->priority > b.first->priority;
-    });
-    for (auto& [provider, order] : start) provider->StartAsync();
-}
-
-namespace {
-bool IsRawFile(const PackageManifest& manifest, const PackageAssetInfo& info) {
-    return manifest.RawFiles() || info.assetType == "RawFile";
-}
-}  // namespace
-
-std::shared_ptr<AssetHandle> PackageCore::LoadAsset(const std::string& location, const Engine::Type* type, bool sync,
-                                                    int priority) {
-    PackageAssetInfo info = GetAssetInfo(location, type);
-    auto handle = std::make_shared<AssetHandle>(info);
-    handle->SetProcessing();
-    std::string error = info.error;
-    if (error.empty() && IsRawFile(*m_Active, info)) error = location + " is a raw file: load it with LoadRawFileAsync";
-    if (error.empty() && info.assetType == "Scene") error = location + " is a scene: load it with LoadSceneAsync";
-    if (!error.empty()) {
-        if (sync)
-            handle->Finish(false, error);
-        else
-            PostComplete(handle, false, error);
-        return handle;
-    }
-    // One asset object per location and bundle file, whatever type the loads ask for.
-    const std::string key = "asset|" + location + "|" + m_Active->FindBundle(info.bundleName)->fileName;
-    bool created = false;
-    auto provider = ProviderFor(static_cast<int>(AssetProvider::EKind::Asset), key, info, &created);
-    if (created) provider->priority = priority;
-    provider->Attach(handle, !sync);
-    if (sync)
-        provider->LoadSync();
-    else if (provider->IsQueued())
-        Enqueue(provider, priority);
-    return handle;
-}
-
-std::shared_ptr<SceneHandle> PackageCore::LoadScene(const std::string& location, LoadSceneMode mode, int priority) {
-    PackageAssetInfo info = GetAssetInfo(location, nullptr);
-    auto handle = std::make_shared<SceneHandle>(info);
-    handle->SetProcessing();
-    std::string error = info.error;
-    if (error.empty() && info.assetType != "Scene") error = location + " is not a scene";
-    if (!error.empty()) {
-        PostComplete(handle, false, error);
-        return handle;
-    }
-    bool created = false;
-    auto provider = ProviderFor(static_cast<int>(AssetProvider::EKind::Scene), "scene|" + std::to_string(m_NextSceneKey++),
-                                info, &created);
-    provider->sceneMode = mode;
-    provider->priority = priority;
-    provider->Attach(handle, true);
-    Enqueue(provider, priority);
-    return handle;
-}
-
-std::shared_ptr<RawFileHandle> PackageCore::LoadRawFile(const std::string& location, int priority) {
-    PackageAssetInfo info = GetAssetInfo(location, nullptr);
-    auto handle = std::make_shared<RawFileHandle>(info);
-    handle->SetProcessing();
-    std::string error = info.error;
-    if (error.empty() && !IsRawFile(*m_Active, info)) error = location + " is not a raw file";
-    if (!error.empty()) {
-        PostComplete(handle, false, error);
-        return handle;
-    }
-    bool created = false;
-    auto provider = ProviderFor(static_cast<int>(AssetProvider::EKind::RawFile),
-                                "raw|" + location + "|" + m_Active->FindBundle(info.bundleName)->fileName, info, &created);
-    if (created) provider->priority = priority;
-    provider->Attach(handle, true);
-    if (provider->IsQueued()) Enqueue(provider, priority);
-    return handle;
-}
-
-void PackageCore::TryUnloadUnusedAsset(const std::string& location) {
-    std::vector<std::shared_ptr<AssetProvider>> unused;
-    for (auto& [key, provider] : m_Providers)
-        if (provider->Kind() != AssetProvider::EKind::Scene && provider->Info().location == location &&
-            provider->RefCount() == 0 && provider->IsDone())
-            unused.push_back(provider);
-    for (auto& provider : unused) DropProvider(provider);
-}
-
-void PackageCore::DropProvider(const std::shared_ptr<AssetProvider>& provider) {
-    auto it = m_Providers.find(provider->Key());
-    if (it != m_Providers.end() && it->second == provider) m_Providers.erase(it);
-    provider->Drop("the asset was unloaded");
-}
-
-void PackageCore::ReleaseLoader(const std::shared_ptr<BundleLoader>& loader) {
-    if (--loader->refCount > 0) return;
-    loader->Unload();
-    auto it = m_Loaders.find(loader->Info().fileName);
-    if (it != m_Loaders.end() && it->second == loader) m_Loaders.erase(it);
-}
-
-void PackageCore::OnSceneUnloaded(Scene scene) {
-    std::vector<std::shared_ptr<AssetProvider>> gone;
-    for (auto& [key, provider] : m_Providers)
-        if (provider->Kind() == AssetProvider::EKind::Scene && provider->Status() == EOperationStatus::Succeeded &&
-            provider->LoadedScene() == scene)
-            gone.push_back(provider);
-    for (auto& provider : gone) {
-        m_Providers.erase(provider->Key());
-        provider->Drop("the scene was unloaded");
-    }
 }
 
 // ---- downloaders -----------------------------------------------------------------------------------------------------
@@ -737,13 +534,8 @@ std::shared_ptr<ResourceDownloader> PackageCore::CreateDownloader(const PackageM
         if (!manifest) return RefusedDownloader("package " + m_Name + " has no active manifest");
         files = m_Cache->DownloadList(m_Cache->Missing(*manifest, tags, m_Buildin.get()));
     }
-    DownloaderOptions options;
-    options.maxConcurrency = std::max(1, maxConcurrency);
-    options.failedTryAgain = std::max(0, failedTryAgain);
-    options.timeout = std::chrono::seconds(std::max(1, timeoutSeconds));
-    options.retryDelay = m_Parameters.retryDelay;
-    if (m_Cache) options.tempFolder = m_Cache->TempFolder();
-    options.failureCounts = m_FailureCounts;
+    const DownloaderOptions options =
+        OptionsOfDownloads(maxConcurrency, failedTryAgain, std::chrono::seconds(std::max(1, timeoutSeconds)));
     auto downloader = std::make_shared<ResourceDownloader>(weak_from_this(), std::move(files), options, RemoteAddress(),
                                                            MainThreadPost());
     std::erase_if(m_Downloaders, [](const std::weak_ptr<ResourceDownloader>& w) { return w.expired(); });

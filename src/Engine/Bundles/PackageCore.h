@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Bundles/AssetProvider.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/InitializeParameters.h"
@@ -115,6 +116,18 @@ public:
 
 private:
     std::string StartInitialisation(const InitializeParameters& parameters);
+    // Files that passed a check at `level` (High: known good for the session).
+    void RecordChecked(const std::vector<std::string>& paths, EVerifyLevel level);
+    // Runs `work` on the player's thread pool (inline without a player).
+    static void RunOffMainThread(std::function<void()> work);
+    // Hands a found manifest (or the reason) to `done` in a later task phase, unless the operation ended.
+    void PostManifest(const std::shared_ptr<AsyncOperationBase>& operation,
+                      std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done,
+                      std::shared_ptr<const PackageManifest> manifest, std::string error);
+    DownloaderOptions OptionsOfDownloads(int maxConcurrency, int64_t failedTryAgain,
+                                         std::chrono::milliseconds timeout) const;
+    // Empty when the package is initialised and not destroyed, else the reason.
+    std::string CheckInitialised() const;
     std::string CheckReady() const;
     void Activate(std::shared_ptr<const PackageManifest> manifest, const std::shared_ptr<AsyncOperationBase>& operation);
     // Finds the manifest of a version (device first, then the network in host mode) and hands it to `done` in
@@ -122,8 +135,8 @@ private:
     void FetchManifest(const std::string& version, int timeoutSeconds, const std::shared_ptr<AsyncOperationBase>& operation,
                        std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done);
     std::shared_ptr<const PackageManifest> LocalManifest(const std::string& version, std::string* error) const;
-    std::shared_ptr<AssetProvider> ProviderFor(int kind, const std::string& key, const PackageAssetInfo& info,
-                                               bool* created);
+    std::shared_ptr<AssetProvider> ProviderFor(AssetProvider::EKind kind, const std::string& key,
+                                               const PackageAssetInfo& info, bool* created);
     std::vector<std::shared_ptr<BundleLoader>> LoadersOf(const std::string& location);
     void Enqueue(const std::shared_ptr<AssetProvider>& provider, int priority);
     void RunQueue();

@@ -11,6 +11,7 @@
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/HashStream.h"
+#include "Engine/Bundles/ManifestJsonReader.h"
 #include "Engine/Bundles/ManifestSignature.h"
 
 namespace Engine::Bundles {
@@ -77,8 +78,8 @@ std::vector<std::string> TextList(const json& object, const char* key, const std
 }  // namespace
 
 PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
-    if (auto e = FileNameRules::CheckNameToken("package name", m_Data.package); !e.empty()) Refuse(e);
-    if (auto e = FileNameRules::CheckNameToken("version", m_Data.version); !e.empty()) Refuse(e);
+    if (auto e = FileNameRules::CheckNameToken("package name", m_Data.package); e.Failed()) Refuse(e.Reason());
+    if (auto e = FileNameRules::CheckNameToken("version", m_Data.version); e.Failed()) Refuse(e.Reason());
     const uint64_t maxSize = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     std::set<std::string> fileNames, storedNames;
     for (size_t i = 0; i < m_Data.bundles.size(); ++i) {
@@ -86,7 +87,7 @@ PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
         if (b.name.empty()) Refuse("a bundle has an empty name");
         const std::string where = "bundle \"" + b.name + "\"";
         if (!m_BundleIndex.emplace(b.name, i).second) Refuse("two bundles are named \"" + b.name + "\"");
-        if (auto e = FileNameRules::CheckFileName(b.fileName); !e.empty()) Refuse(where + ": " + e);
+        if (auto e = FileNameRules::CheckFileName(b.fileName); e.Failed()) Refuse(where + ": " + e.Reason());
         for (const char* reserved : {".manifest", ".hash", ".sig", ".part"}) {
             const std::string_view suffix(reserved);
             if (b.fileName.size() >= suffix.size() &&
@@ -111,20 +112,31 @@ PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
             if (d == b.name) Refuse("bundle \"" + b.name + "\" depends on itself");
         }
     }
-    // Dependency cycles: depth-first search with colours.
+    // Dependency cycles: depth-first search with colours, on an explicit stack so that a chain as long as
+    // the size limit allows never runs out of call stack.
     std::vector<int> colour(m_Data.bundles.size(), 0);
-    std::function<void(size_t)> visit = [&](size_t i) {
-        colour[i] = 1;
-        for (const auto& d : m_Data.bundles[i].dependencies) {
-            const size_t j = m_BundleIndex.find(d)->second;
+    std::vector<std::pair<size_t, size_t>> stack;  // bundle, index of its next dependency
+    for (size_t root = 0; root < m_Data.bundles.size(); ++root) {
+        if (colour[root] != 0) continue;
+        colour[root] = 1;
+        stack.emplace_back(root, 0);
+        while (!stack.empty()) {
+            auto& [i, next] = stack.back();
+            const auto& deps = m_Data.bundles[i].dependencies;
+            if (next == deps.size()) {
+                colour[i] = 2;
+                stack.pop_back();
+                continue;
+            }
+            const size_t j = m_BundleIndex.find(deps[next++])->second;
             if (colour[j] == 1)
                 Refuse("the dependencies of bundle \"" + m_Data.bundles[j].name + "\" form a cycle");
-            if (colour[j] == 0) visit(j);
+            if (colour[j] == 0) {
+                colour[j] = 1;
+                stack.emplace_back(j, 0);
+            }
         }
-        colour[i] = 2;
-    };
-    for (size_t i = 0; i < m_Data.bundles.size(); ++i)
-        if (colour[i] == 0) visit(i);
+    }
 
     for (size_t i = 0; i < m_Data.assets.size(); ++i) {
         const AssetInfo& a = m_Data.assets[i];
@@ -136,19 +148,56 @@ PackageManifest::PackageManifest(ManifestData data) : m_Data(std::move(data)) {
     }
 }
 
+namespace {
+
+BundleInfo BundleFromJson(const json& b) {
+    if (!b.is_object()) Refuse("an entry of \"bundles\" is not an object");
+    BundleInfo info;
+    info.name = TextField(b, "name", "a bundle");
+    const std::string where = "bundle \"" + info.name + "\"";
+    info.fileName = TextField(b, "file", where);
+    info.size = CountField(b, "size", where, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
+    info.crc = static_cast<uint32_t>(CountField(b, "crc", where, 0xffffffffu));
+    info.sha256 = TextField(b, "sha256", where);
+    info.tags = TextList(b, "tags", where);
+    info.dependencies = TextList(b, "dependencies", where);
+    return info;
+}
+
+AssetInfo AssetFromJson(const json& a) {
+    if (!a.is_object()) Refuse("an entry of \"assets\" is not an object");
+    AssetInfo info;
+    info.location = TextField(a, "location", "an asset");
+    const std::string where = "asset \"" + info.location + "\"";
+    info.bundle = TextField(a, "bundle", where);
+    info.type = PackageManifest::AssetTypeName(TextField(a, "type", where));
+    return info;
+}
+
+}  // namespace
+
 PackageManifest PackageManifest::Parse(std::string_view text, const std::string& expectedPackage,
                                        const std::string& expectedVersion) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        Refuse(std::string("not valid JSON: ") + e.what());
-    }
+    // The entries of "bundles" and "assets" are read one at a time as the parser meets them; the first
+    // refusal of each list is kept and given once the top-level fields (which come first in every
+    // reason) have been checked.
+    ManifestData data;
+    std::string listError[2];
+    const json doc = ManifestJsonReader::Read(text, {"bundles", "assets"}, [&](size_t list, const json& entry) {
+        if (!listError[list].empty()) return;
+        try {
+            if (list == 0)
+                data.bundles.push_back(BundleFromJson(entry));
+            else
+                data.assets.push_back(AssetFromJson(entry));
+        } catch (const BundleError& e) {
+            listError[list] = e.what();
+        }
+    });
     if (!doc.is_object()) Refuse("the manifest is not a JSON object");
     const uint64_t format = CountField(doc, "format", "the manifest", 1000);
     if (format != static_cast<uint64_t>(kFormat))
         Refuse("unsupported manifest format " + std::to_string(format));
-    ManifestData data;
     data.package = TextField(doc, "package", "the manifest");
     data.version = TextField(doc, "version", "the manifest");
     if (data.package != expectedPackage)
@@ -160,33 +209,16 @@ PackageManifest PackageManifest::Parse(std::string_view text, const std::string&
         if (!it->is_boolean()) Refuse("the manifest field \"rawFiles\" is not true or false");
         data.rawFiles = it->get<bool>();
     }
-    const json& bundles = Field(doc, "bundles", "the manifest");
-    if (!bundles.is_array()) Refuse("the manifest field \"bundles\" is not a list");
-    for (const auto& b : bundles) {
-        if (!b.is_object()) Refuse("an entry of \"bundles\" is not an object");
-        BundleInfo info;
-        info.name = TextField(b, "name", "a bundle");
-        const std::string where = "bundle \"" + info.name + "\"";
-        info.fileName = TextField(b, "file", where);
-        info.size = CountField(b, "size", where, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
-        info.crc = static_cast<uint32_t>(CountField(b, "crc", where, 0xffffffffu));
-        info.sha256 = TextField(b, "sha256", where);
-        info.tags = TextList(b, "tags", where);
-        info.dependencies = TextList(b, "dependencies", where);
-        data.bundles.push_back(std::move(info));
-    }
-    const json& assets = Field(doc, "assets", "the manifest");
-    if (!assets.is_array()) Refuse("the manifest field \"assets\" is not a list");
-    for (const auto& a : assets) {
-        if (!a.is_object()) Refuse("an entry of \"assets\" is not an object");
-        AssetInfo info;
-        info.location = TextField(a, "location", "an asset");
-        const std::string where = "asset \"" + info.location + "\"";
-        info.bundle = TextField(a, "bundle", where);
-        info.type = TextField(a, "type", where);
-        data.assets.push_back(std::move(info));
-    }
+    if (!Field(doc, "bundles", "the manifest").is_array()) Refuse("the manifest field \"bundles\" is not a list");
+    if (!listError[0].empty()) throw BundleError(listError[0]);
+    if (!Field(doc, "assets", "the manifest").is_array()) Refuse("the manifest field \"assets\" is not a list");
+    if (!listError[1].empty()) throw BundleError(listError[1]);
     return PackageManifest(std::move(data));
+}
+
+std::string PackageManifest::AssetTypeName(std::string typeName) {
+    if (typeName == "GameObject") return kSceneObjectType;
+    return typeName;
 }
 
 std::string PackageManifest::HashText(std::string_view manifestBytes) {
@@ -200,7 +232,7 @@ PackageManifest PackageManifest::Verify(std::string_view manifestBytes, std::str
     if (!hash.empty() && hash.back() == '\n') hash.remove_suffix(1);
     if (!IsSha256Hex(hash)) Refuse("the hash file does not hold a SHA-256 in lowercase hex");
     if (hash != HashStream::Sha256Hex(manifestBytes)) Refuse("its SHA-256 does not match the hash file");
-    if (auto e = ManifestSignature::Verify(publicKeyPem, manifestBytes, signatureText); !e.empty()) Refuse(e);
+    if (auto e = ManifestSignature::Verify(publicKeyPem, manifestBytes, signatureText); e.Failed()) Refuse(e.Reason());
     return Parse(manifestBytes, expectedPackage, expectedVersion);
 }
 
@@ -245,15 +277,19 @@ std::vector<const BundleInfo*> PackageManifest::BundlesOfLocation(std::string_vi
     const BundleInfo* own = FindBundle(asset->bundle);
     std::vector<const BundleInfo*> out;
     std::set<const BundleInfo*> seen{own};
-    std::function<void(const BundleInfo*)> visit = [&](const BundleInfo* b) {
-        for (const auto& d : b->dependencies) {
-            const BundleInfo* dep = FindBundle(d);
-            if (!seen.insert(dep).second) continue;
-            visit(dep);
-            out.push_back(dep);
+    // Dependencies first, each after its own dependencies: a post-order walk on an explicit stack.
+    std::vector<std::pair<const BundleInfo*, size_t>> stack{{own, 0}};
+    while (!stack.empty()) {
+        auto& [b, next] = stack.back();
+        if (next == b->dependencies.size()) {
+            const BundleInfo* done = b;
+            stack.pop_back();
+            if (!stack.empty()) out.push_back(done);
+            continue;
         }
-    };
-    visit(own);
+        const BundleInfo* dep = FindBundle(b->dependencies[next++]);
+        if (seen.insert(dep).second) stack.emplace_back(dep, 0);
+    }
     out.push_back(own);
     return out;
 }

@@ -48,7 +48,7 @@ bool PackageSystem::ForceSyncLoadBundle() { return State().forceSyncLoadBundle; 
 std::shared_ptr<ResourcePackage> PackageSystem::CreatePackage(const std::string& packageName) {
     SystemState& s = State();
     if (!s.initialized) throw BundleError("the package system is not started");
-    if (auto e = FileNameRules::CheckNameToken("package name", packageName); !e.empty()) throw BundleError(e);
+    if (auto e = FileNameRules::CheckNameToken("package name", packageName); e.Failed()) throw BundleError(e.Reason());
     if (GetPackage(packageName)) throw BundleError("package " + packageName + " exists already");
     auto package = std::make_shared<ResourcePackage>(std::make_shared<PackageCore>(packageName));
     s.packages.push_back(package);

@@ -65,7 +65,7 @@ public:
     // location the active manifest does not know.
     std::optional<std::vector<std::string>> GetBundleNamesOfLocation(const std::string& location) const;
 
-    // `type` nullptr loads the asset as whatever it is: an Engine::PrefabAsset for "GameObject", an
+    // `type` nullptr loads the asset as whatever it is: an Engine::PrefabAsset for "SceneObject", an
     // Engine::TextAsset for other types; scenes and raw files have loads of their own.
     std::shared_ptr<AssetHandle> LoadAssetSync(const std::string& location, const Engine::Type* type = nullptr);
     std::shared_ptr<AssetHandle> LoadAssetAsync(const std::string& location, const Engine::Type* type = nullptr,

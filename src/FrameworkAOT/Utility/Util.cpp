@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BuiltinAOT/Framework/Utility/EngineExtension.h"
 #include "Engine/AdvertisingIdentifier.h"
 #include "Engine/Application.h"
 #include "Engine/BuiltinResources.h"
@@ -34,7 +35,7 @@
 #include "Engine/Input.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
-#include "Engine/PlayerPrefs.h"
+#include "Engine/StoredPreferences.h"
 #include "Engine/Time.h"
 #include "FrameworkAOT/Utility/LuaEvent.h"
 
@@ -170,27 +171,27 @@ double RoundHalfEven(double v) { return std::nearbyint(v); }  // the default rou
 // ---- Stored preferences ----
 
 std::string Util::GetPlayerData(const std::string& key) {
-    return Guarded("GetPlayerData", [&] { return Engine::PlayerPrefs::GetString(key, ""); }, std::string());
+    return Guarded("GetPlayerData", [&] { return Engine::StoredPreferences::GetString(key, ""); }, std::string());
 }
 
 void Util::SetPlayerData(const std::string& key, const std::string& value) {
-    Guarded("SetPlayerData", [&] { Engine::PlayerPrefs::SetString(key, value); });
+    Guarded("SetPlayerData", [&] { Engine::StoredPreferences::SetString(key, value); });
 }
 
 void Util::FlushPlayerData() {
-    Guarded("FlushPlayerData", [] { Engine::PlayerPrefs::Save(); });
+    Guarded("FlushPlayerData", [] { Engine::StoredPreferences::Save(); });
 }
 
 void Util::DelPlayerData(const std::optional<std::string>& key, bool saveNow) {
     if (!key || key->empty()) return;
     Guarded("DelPlayerData", [&] {
-        Engine::PlayerPrefs::DeleteKey(*key);
-        if (saveNow) Engine::PlayerPrefs::Save();
+        Engine::StoredPreferences::DeleteKey(*key);
+        if (saveNow) Engine::StoredPreferences::Save();
     });
 }
 
 void Util::CleanPlayerData() {
-    Guarded("CleanPlayerData", [] { Engine::PlayerPrefs::DeleteAll(); });
+    Guarded("CleanPlayerData", [] { Engine::StoredPreferences::DeleteAll(); });
 }
 
 // ---- Language ----
@@ -601,9 +602,7 @@ void Util::ClearChild(Engine::SceneObject* go) {
 
 void Util::SetObjLayer(Engine::SceneObject* obj, int layer) {
     if (Engine::IsNull(obj)) return;
-    obj->SetLayer(layer);
-    Engine::Transform& t = obj->GetTransform();
-    for (int i = 0; i < t.ChildCount(); ++i) SetObjLayer(&t.GetChild(i)->GetSceneObject(), layer);
+    ZK::FW::EngineExtension::SetLayerRecursively(*obj, layer);
 }
 
 std::shared_ptr<Engine::Sprite> Util::SpriteCreate(Engine::Texture* texture, Engine::Rect rect, Engine::Vector2 pivot) {

@@ -2,9 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -21,6 +19,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "Engine/Digest.h"
+#include "Engine/Gzip.h"
 #include "Engine/FileWrite.h"
 #include "FrameworkAOT/Utility/NativeLuaLibrary.h"
 #include "FrameworkAOT/Utility/Util.h"
@@ -30,102 +30,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- gzip ----
+// ---- gzip and MD5: the Engine layer's implementations ----
 
-Bytes GzipCompress(const uint8_t* data, size_t size) {
-    z_stream zs{};
-    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("gzip: cannot start the compressor");
-    Bytes out;
-    uint8_t buffer[512];
-    zs.next_in = const_cast<Bytef*>(data);
-    int status = Z_OK;
-    size_t left = size;
-    do {
-        uInt chunk = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
-        zs.avail_in = chunk;
-        left -= chunk;
-        int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            zs.next_out = buffer;
-            zs.avail_out = sizeof buffer;
-            status = deflate(&zs, flush);
-            if (status == Z_STREAM_ERROR) {
-                deflateEnd(&zs);
-                throw std::runtime_error("gzip: compression failed");
-            }
-            out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
-        } while (zs.avail_out == 0);
-    } while (left > 0);
-    deflateEnd(&zs);
-    if (status != Z_STREAM_END) throw std::runtime_error("gzip: compression did not finish");
-    return out;
-}
+Bytes GzipCompress(const uint8_t* data, size_t size) { return Engine::Gzip::Compress(std::span(data, size)); }
 
 // Inflates every gzip member of `data` in turn.
-Bytes GzipDecompress(const Bytes& data) {
-    Bytes out;
-    if (data.empty()) return out;
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 16) != Z_OK) throw std::runtime_error("gzip: cannot start the decompressor");
-    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
-    zs.next_in = const_cast<Bytef*>(data.data());
-    size_t left = data.size();
-    uint8_t buffer[4096];
-    while (true) {
-        if (zs.avail_in == 0) {
-            uInt chunk = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
-            zs.avail_in = chunk;
-            left -= chunk;
-        }
-        zs.next_out = buffer;
-        zs.avail_out = sizeof buffer;
-        int status = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
-        if (status == Z_STREAM_END) {
-            if (zs.avail_in == 0 && left == 0) return out;
-            if (inflateReset(&zs) != Z_OK) throw std::runtime_error("gzip: cannot read the next member");
-            continue;
-        }
-        if (status == Z_OK) continue;
-        if (status == Z_BUF_ERROR && zs.avail_in == 0 && left == 0)
-            throw std::runtime_error("gzip: the data ends before the end of the stream");
-        if (status == Z_BUF_ERROR) continue;
-        throw std::runtime_error(std::string("gzip: the data is not valid gzip: ") + (zs.msg ? zs.msg : "error"));
-    }
-}
-
-// ---- MD5 ----
+Bytes GzipDecompress(const Bytes& data) { return Engine::Gzip::Decompress(data); }
 
 class Md5 {
 public:
-    Md5() : m_Ctx(EVP_MD_CTX_new()) {
-        if (!m_Ctx || EVP_DigestInit_ex(m_Ctx, EVP_md5(), nullptr) != 1) {
-            EVP_MD_CTX_free(m_Ctx);
-            throw std::runtime_error("MD5 is not available");
-        }
-    }
-    ~Md5() { EVP_MD_CTX_free(m_Ctx); }
-    Md5(const Md5&) = delete;
-    Md5& operator=(const Md5&) = delete;
     void Update(const void* data, size_t size) {
-        if (EVP_DigestUpdate(m_Ctx, data, size) != 1) throw std::runtime_error("MD5 update failed");
+        m_Digest.Update(std::span(static_cast<const uint8_t*>(data), size));
     }
-    std::string Hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(m_Ctx, digest, &length) != 1) throw std::runtime_error("MD5 final failed");
-        static const char kHex[] = "0123456789abcdef";
-        std::string text;
-        for (unsigned int i = 0; i < length; ++i) {
-            text += kHex[digest[i] >> 4];
-            text += kHex[digest[i] & 15];
-        }
-        return text;
-    }
+    std::string Hex() { return m_Digest.FinalHex(); }
 
 private:
-    EVP_MD_CTX* m_Ctx;
+    Engine::Digest m_Digest{Engine::Digest::Algorithm::Md5};
 };
 
 struct Md5Caches {

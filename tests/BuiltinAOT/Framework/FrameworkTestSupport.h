@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Base/ILogHelper.h"
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "BuiltinAOT/Framework/ReferencePool/ReferencePool.h"

@@ -79,7 +79,7 @@ void PackedTree::Pack(const std::string& v, size_t levelSize, bool writeApp) {
     dir.Write("assets/Video/intro.mp4", RandomBytes(40000, 5));
     const std::string description = R"({
       "platform": "Android",
-      "types": {".txt": "TextAsset", ".prefab": "GameObject", ".png": "Texture2D"},
+      "types": {".txt": "TextAsset", ".prefab": "SceneObject", ".png": "Texture2D"},
       "packages": [
         {"name": "main", "version": ")" + v + R"(", "prefixSize": 123, "buildinTags": ["builtin"],
          "bundles": [

@@ -193,8 +193,35 @@ TEST_F(BundleCache, VerifyDropsFilesThatFailTheirLevelAndCleansTemporaryFiles) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const auto report = cache->Verify(EVerifyLevel::Low);
     ::close(fd);
-    EXPECT_EQ(report.tempRemoved, 2);
-    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"busy.part", level2Part}));
+    EXPECT_EQ(report.tempRemoved, 1);
+    // A partial file of a bundle another version names stays for that version's download to resume.
+    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"busy.part", "gone.bundle.part", level2Part}));
+    // A clear of unused bundle files keeps only what the active manifest names (busy.part is free by now).
+    EXPECT_TRUE(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).Succeeded());
+    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{level2Part}));
+}
+
+TEST_F(BundleCache, TheStartUpPassRemovesLinksAndKeepsWhatTheyPointTo) {
+    const auto m = tree.Manifest();
+    cache->SetActiveManifest(std::make_shared<const PackageManifest>(m));
+    const std::string level1 = ZKTest::ReadFile(tree.NetworkFolder() / m.FindBundle("level1")->fileName);
+    const auto outsideCopy = tree.dir.Write("outside/level1.bin", level1);
+    const auto outsidePart = tree.dir.Write("outside/part.bin", level1.substr(0, 1000));
+    std::filesystem::create_directories(cache->BundleFolder());
+    std::filesystem::create_directories(cache->TempFolder());
+    const auto linkedBundle = cache->BundlePath(*m.FindBundle("level1"));
+    const auto linkedPart = cache->TempFolder() / (m.FindBundle("level2")->fileName + ".part");
+    std::filesystem::create_symlink(outsideCopy, linkedBundle);
+    std::filesystem::create_symlink(outsidePart, linkedPart);
+    std::filesystem::create_directory(cache->TempFolder() / "folder.part");
+    EXPECT_FALSE(cache->IsCached(*m.FindBundle("level1")));  // a link is not a cached file
+
+    const auto report = cache->Verify(EVerifyLevel::High);
+    EXPECT_EQ(report.dropped, 1);
+    for (const auto& path : {linkedBundle, linkedPart, cache->TempFolder() / "folder.part"})
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    EXPECT_EQ(ZKTest::ReadFile(outsideCopy), level1);
+    EXPECT_EQ(ZKTest::ReadFile(outsidePart), level1.substr(0, 1000));
 }
 
 TEST_F(BundleCache, ClearModesRemoveOnlyWhatTheyName) {
@@ -206,19 +233,19 @@ TEST_F(BundleCache, ClearModesRemoveOnlyWhatTheyName) {
     DownloadAll();
     EXPECT_EQ(FilesIn(cache->BundleFolder()).size(), 5u);
 
-    EXPECT_EQ(cache->Clear(EFileClearMode::ClearUnusedBundleFiles), "");
+    EXPECT_TRUE(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).Succeeded());
     EXPECT_EQ(FilesIn(cache->BundleFolder()).size(), 4u);
     EXPECT_FALSE(std::filesystem::exists(common1));
     EXPECT_TRUE(cache->Missing(*cache->ActiveManifest()).empty());
 
-    EXPECT_EQ(cache->Clear(EFileClearMode::ClearUnusedManifestFiles), "");
+    EXPECT_TRUE(cache->Clear(EFileClearMode::ClearUnusedManifestFiles).Succeeded());
     EXPECT_EQ(FilesIn(cache->ManifestFolder()),
               (std::vector<std::string>{"main_2.0.0.hash", "main_2.0.0.manifest", "main_2.0.0.sig"}));
-    EXPECT_EQ(cache->Clear(EFileClearMode::ClearManifestFilesOfVersion, "2.0.0"), "");
+    EXPECT_TRUE(cache->Clear(EFileClearMode::ClearManifestFilesOfVersion, "2.0.0").Succeeded());
     EXPECT_TRUE(FilesIn(cache->ManifestFolder()).empty());
-    EXPECT_NE(cache->Clear(EFileClearMode::ClearManifestFilesOfVersion, "../2.0.0"), "");
+    EXPECT_EQ(cache->Clear(EFileClearMode::ClearManifestFilesOfVersion, "../2.0.0").Kind(), EBundleFailure::Refused);
     cache->SetActiveManifest(nullptr);
-    EXPECT_NE(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).find("no active manifest"), std::string::npos);
+    EXPECT_EQ(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).Kind(), EBundleFailure::Refused) << "no active manifest";
     EXPECT_EQ(FilesIn(cache->BundleFolder()).size(), 4u);
 }
 
@@ -239,7 +266,7 @@ TEST_F(BundleCache, BuiltinFilesServeBundlesAndCopyTheirManifest) {
     auto bundle = BundleFile::Open(buildin.BundlePath(ui), manifest->BundleOffset(), ui.crc);
     EXPECT_NE(bundle->Find("Assets/UI/Login.prefab"), nullptr);
 
-    EXPECT_EQ(buildin.CopyManifestToCache(*cache), "");
+    EXPECT_TRUE(buildin.CopyManifestToCache(*cache).Succeeded());
     auto cached = cache->LoadManifest("1.0.0", &error);
     ASSERT_TRUE(cached) << error;
     // With APPEND_FILE_EXTENSION the cache keeps the extension.

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "BundleTestSupport.h"
 #include "Engine/Bundles/BundleTypes.h"
@@ -72,6 +73,26 @@ TEST_F(BundleDevServer, ServesFilesAndRangesAndRefusesPathsOutsideTheRoot) {
     EXPECT_EQ(Get(server->BaseUrl() + "/Bundles/a%5cb").status, 400);
     EXPECT_EQ(server->RequestCount("big.bundle"), 3u);
     EXPECT_EQ(server->RangeRequestCount(), 2u);
+}
+
+// The backlog of the listening socket, as the kernel reports it ("ss": Send-Q of a listening socket).
+int ListenBacklog(int port) {
+    const std::string command = "ss -ltnH 'sport = :" + std::to_string(port) + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char line[512] = {0};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    if (!got) return -1;
+    char state[32] = {0};
+    int recvQ = 0, sendQ = -1;
+    if (std::sscanf(line, "%31s %d %d", state, &recvQ, &sendQ) != 3) return -1;
+    return sendQ;
+}
+
+TEST_F(BundleDevServer, ManyParallelClientsFindRoomToConnect) {
+    // Eight parallel clients and their reconnects must never wait for a retried SYN.
+    EXPECT_GE(ListenBacklog(server->Port()), 64);
 }
 
 TEST_F(BundleDevServer, InjectsEachKindOfFault) {

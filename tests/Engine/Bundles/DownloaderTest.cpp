@@ -1,11 +1,15 @@
 // The downloader against the real development content server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "BundleTestSupport.h"
@@ -164,7 +168,7 @@ TEST_F(BundleDownload, FaultsFailTheTryAndLeaveNothingCorrupt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cache->Clear(EFileClearMode::ClearUnusedBundleFiles);
+        EXPECT_TRUE(cache->Clear(EFileClearMode::ClearUnusedBundleFiles).Succeeded());
         std::filesystem::remove_all(cache->BundleFolder());
         std::filesystem::remove_all(cache->TempFolder());
         errors.clear();
@@ -389,3 +393,119 @@ TEST_F(BundleDownload, AKilledDownloadLeavesOnlyATemporaryFileAndTheNextOneCompl
 }
 
 }  // namespace
+
+TEST_F(BundleDownload, LinksInTheTemporaryFolderAreNeverWrittenThroughNorMovedIntoPlace) {
+    const auto victim = tree.dir.Write("outside/victim.bin", "precious");
+    const auto otherVictim = tree.dir.Write("outside/other.bin", "precious too");
+    const auto temp = cache->TempFolder();
+    std::filesystem::create_directories(temp);
+    // A bundle's partial file (resumed when it is shorter) and a file of unknown size (never resumed).
+    std::filesystem::create_symlink(victim, temp / (Bundle("level1").fileName + ".part"));
+    std::filesystem::create_symlink(otherVictim, temp / "main_1.0.0.manifest.part");
+    auto files = Files({"level1"});
+    DownloadFile manifestFile;
+    manifestFile.fileName = "main_1.0.0.manifest";
+    manifestFile.destination = temp / "main_1.0.0.manifest.fetched";
+    manifestFile.maxSize = 1 << 20;
+    files.push_back(manifestFile);
+    auto d = Make(files, Options());
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    EXPECT_EQ(ZKTest::ReadFile(victim), "precious");
+    EXPECT_EQ(ZKTest::ReadFile(otherVictim), "precious too");
+    for (const auto& path : {cache->BundlePath(Bundle("level1")), manifestFile.destination})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) << path;
+    EXPECT_EQ(HashStream::OfFile(cache->BundlePath(Bundle("level1"))).sha256, Bundle("level1").sha256);
+}
+
+TEST_F(BundleDownload, APartialFileOfAnotherVersionSurvivesStartUpAndIsResumed) {
+    // The app's version does not name level1; a download of a newer version that does was killed mid-way.
+    ManifestData older;
+    older.package = manifest->Package();
+    older.version = manifest->Version();
+    older.bundleOffset = manifest->BundleOffset();
+    for (const auto& b : manifest->Bundles())
+        if (b.name != "level1") older.bundles.push_back(b);
+    for (const auto& a : manifest->Assets())
+        if (a.bundle != "level1") older.assets.push_back(a);
+    cache->SetActiveManifest(std::make_shared<const PackageManifest>(std::move(older)));
+    const std::string full = ZKTest::ReadFile(tree.NetworkFolder() / Bundle("level1").fileName);
+    const auto part = cache->TempFolder() / (Bundle("level1").fileName + ".part");
+    tree.dir.Write(std::filesystem::relative(part, tree.dir.Path()).string(), full.substr(0, 64 * 1024));
+
+    cache->Verify(EVerifyLevel::Low);  // the start-up pass of the next launch
+    ASSERT_TRUE(std::filesystem::exists(part));
+
+    cache->SetActiveManifest(manifest);  // the newer version's manifest update
+    auto d = Make(Files({"level1"}), Options());
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    EXPECT_EQ(server.RangeRequestCount(), 1u);  // it asked for the rest only
+    EXPECT_EQ(ZKTest::ReadFile(cache->BundlePath(Bundle("level1"))), full);
+}
+
+TEST_F(BundleDownload, ReportedBytesNeverDecrease) {
+    // The first try of level1 is seen half-way (a pause), then reset; the retry waits a while and resumes.
+    ContentFault pause;
+    pause.files = "level1_*";
+    pause.first = 1;
+    pause.pauseAfter = 100 * 1024;
+    pause.delayMs = 300;
+    ContentFault reset = pause;
+    reset.pauseAfter = 0;
+    reset.delayMs = 0;
+    reset.resetAfter = 150 * 1024;
+    server.SetFaults({pause, reset});
+    auto options = Options(1);
+    options.retryDelay = std::chrono::milliseconds(400);
+    auto d = Make(Files({"level1", "common"}), options);
+    std::vector<int64_t> reported;
+    d->OnProgress = [&](int, int, int64_t, int64_t bytes) { reported.push_back(bytes); };
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_FALSE(reported.empty());
+    for (size_t i = 1; i < reported.size(); ++i)
+        ASSERT_GE(reported[i], reported[i - 1]) << "report " << i << " of " << reported.size();
+    EXPECT_EQ(reported.back(), d->TotalDownloadBytes());
+}
+
+namespace {
+
+// Drops the calling thread's power to bypass file permissions (root has it), and gives it back on
+// destruction; threads started meanwhile inherit the reduced set.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride() {
+        if (::syscall(SYS_capget, &m_Header, m_Saved) != 0) return;
+        __user_cap_data_struct reduced[2] = {m_Saved[0], m_Saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_Dropped = ::syscall(SYS_capset, &m_Header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride() {
+        if (m_Dropped) ::syscall(SYS_capset, &m_Header, m_Saved);
+    }
+
+private:
+    __user_cap_header_struct m_Header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_Saved[2]{};
+    bool m_Dropped = false;
+};
+
+}  // namespace
+
+TEST_F(BundleDownload, AReadOnlyCacheFolderFailsWithThePermissionError) {
+    std::filesystem::create_directories(cache->Root());
+    std::filesystem::permissions(cache->Root(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::string error;
+    {
+        WithoutPermissionOverride unprivileged;
+        auto d = Make(Files({"level1"}), Options());
+        ASSERT_TRUE(Run(*d));
+        EXPECT_EQ(d->Status(), EOperationStatus::Failed);
+        error = d->Error();
+    }
+    std::filesystem::permissions(cache->Root(), std::filesystem::perms::owner_all);
+    EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
+    EXPECT_EQ(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+}

@@ -55,6 +55,38 @@ TEST(BundleManifest, ParsesAndOrdersDependenciesFirst) {
     EXPECT_EQ(PackageManifest::Parse(m.ToJson(), "main", "2.0").ToJson(), m.ToJson());
 }
 
+TEST(BundleManifest, ReadsThePrefabTypeByItsOldNameAsTheSceneObject) {
+    const auto m = PackageManifest::Parse(GoodManifest().dump(), "main", "2.0");
+    EXPECT_EQ(m.FindAsset("Assets/Top.prefab")->type, "SceneObject");
+    EXPECT_NE(m.ToJson().find("\"SceneObject\""), std::string::npos);
+    EXPECT_EQ(m.ToJson().find("GameObject"), std::string::npos);
+}
+
+TEST(BundleManifest, ADependencyChainOfAnyLengthIsCheckedAndWalked) {
+    constexpr size_t kDepth = 100000;
+    ManifestData data;
+    data.package = "main";
+    data.version = "1";
+    for (size_t i = 0; i < kDepth; ++i) {
+        BundleInfo b;
+        b.name = "b" + std::to_string(i);
+        b.fileName = b.name + ".bundle";
+        b.size = 1;
+        b.sha256 = kSha;
+        if (i + 1 < kDepth) b.dependencies = {"b" + std::to_string(i + 1)};
+        data.bundles.push_back(std::move(b));
+    }
+    data.assets.push_back(AssetInfo{"Assets/Top.txt", "b0", "TextAsset"});
+    const PackageManifest m(data);
+    const auto bundles = m.BundlesOfLocation("Assets/Top.txt");
+    ASSERT_EQ(bundles.size(), kDepth);
+    EXPECT_EQ(bundles.front()->name, "b" + std::to_string(kDepth - 1));
+    EXPECT_EQ(bundles.back()->name, "b0");
+
+    data.bundles.back().dependencies = {"b0"};  // closes the chain into a cycle
+    EXPECT_THROW(PackageManifest{data}, BundleError);
+}
+
 TEST(BundleManifest, RefusesBadManifestsWithAClearReason) {
     struct Case {
         const char* what;
@@ -126,6 +158,19 @@ TEST(BundleManifest, VerifyChecksHashAndSignature) {
     EXPECT_THROW(ManifestSignature::Sign(keys.publicKeyPem, bytes), BundleError);
 }
 
+TEST(BundleManifest, ASignatureCheckSaysSuccessOrASignatureFailure) {
+    const auto keys = ManifestSignature::GenerateKeyPair();
+    const std::string data = "manifest bytes";
+    const std::string signature = ManifestSignature::Sign(keys.privateKeyPem, data);
+    EXPECT_TRUE(ManifestSignature::Verify(keys.publicKeyPem, data, signature).Succeeded());
+    for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
+             {keys.publicKeyPem, data + "!"}, {keys.publicKeyPem, "x"}, {"not a key", data}}) {
+        const auto result = ManifestSignature::Verify(key, text, text == "x" ? "zz" : signature);
+        EXPECT_EQ(result.Kind(), EBundleFailure::Signature) << text;
+        EXPECT_FALSE(result.Reason().empty());
+    }
+}
+
 TEST(BundleContainer, OpensAtOffsetWithCrcAndRefusesDamage) {
     ZKTest::TempDir dir;
     const auto a = dir.Write("a.txt", "alpha");
@@ -165,10 +210,10 @@ TEST(BundleContainer, OpensAtOffsetWithCrcAndRefusesDamage) {
 
 TEST(BundleNames, FileNameRulesAndStoredNames) {
     for (const char* good : {"a.bundle", "ui_login_0123.bundle", "x+y-z.mp4", "noext"})
-        EXPECT_EQ(FileNameRules::CheckFileName(good), "") << good;
+        EXPECT_TRUE(FileNameRules::CheckFileName(good).Succeeded()) << good;
     for (const char* bad : {"", "/etc/x", "../x", "a/../b", "a\\b", "sub/x", ".", "..", "a b", "c:x", "a\nb"})
-        EXPECT_NE(FileNameRules::CheckFileName(bad), "") << bad;
-    EXPECT_NE(FileNameRules::CheckFileName(std::string(201, 'a')), "");
+        EXPECT_EQ(FileNameRules::CheckFileName(bad).Kind(), EBundleFailure::Refused) << bad;
+    EXPECT_TRUE(FileNameRules::CheckFileName(std::string(201, 'a')).Failed());
     EXPECT_EQ(FileNameRules::StoredName("ui_1.bundle", false), "ui_1");
     EXPECT_EQ(FileNameRules::StoredName("ui_1.bundle", true), "ui_1.bundle");
     EXPECT_EQ(FileNameRules::StoredName("noext", false), "noext");

@@ -36,7 +36,7 @@ TEST_F(PackageInit, OfflineServesTheAppPackageAndNothingElse) {
     EXPECT_EQ(main->InitializeStatus(), EOperationStatus::Succeeded);
     EXPECT_EQ(main->GetPackageVersion(), "1.0.0");
     EXPECT_TRUE(main->GetAssetInfo("Assets/UI/Panel.prefab").IsValid());
-    EXPECT_EQ(main->GetAssetInfo("Assets/UI/Panel.prefab").assetType, "GameObject");
+    EXPECT_EQ(main->GetAssetInfo("Assets/UI/Panel.prefab").assetType, "SceneObject");
     EXPECT_NE(main->GetAssetInfo("Assets/None.txt").Error().find("has no asset Assets/None.txt"), std::string::npos);
     EXPECT_FALSE(main->IsNeedDownloadFromRemote("Assets/Levels/1/map.bin"));
 

@@ -54,7 +54,7 @@ void PackageTree::Pack(const std::string& v, bool writeApp) {
     dir.Write("assets/Video/outro.mp4", Random(30000, 6));
     const std::string description = R"({
       "platform": "Android",
-      "types": {".txt": "TextAsset", ".prefab": "GameObject", ".scene": "Scene"},
+      "types": {".txt": "TextAsset", ".prefab": "SceneObject", ".scene": "Scene"},
       "packages": [
         {"name": "main", "version": ")" + v + R"(", "prefixSize": 123, "buildinTags": ["builtin"],
          "bundles": [

@@ -7,7 +7,7 @@
 #include "FrameworkAOT/ObjectPool/ObjectPool.h"
 #include "FrameworkAOT/ObjectPool/SceneObjectPool.h"
 #include "FrameworkAOT/Utility/Singleton.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 

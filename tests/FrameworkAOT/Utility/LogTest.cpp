@@ -16,7 +16,7 @@
 #include "Engine/SceneObject.h"
 #include "FrameworkAOT/Utility/Debuger.h"
 #include "FrameworkAOT/Utility/Log.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 

@@ -9,7 +9,7 @@
 #include "Engine/SceneObject.h"
 #include "Engine/SpriteAtlasManager.h"
 #include "FrameworkAOT/Utility/TivGame.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 

@@ -22,12 +22,12 @@
 #include "Engine/Log.h"
 #include "Engine/Lua.h"
 #include "Engine/Player.h"
-#include "Engine/PlayerPrefs.h"
+#include "Engine/StoredPreferences.h"
 #include "Engine/PreferenceStore.h"
 #include "Engine/SceneObject.h"
 #include "FrameworkAOT/Utility/LuaEvent.h"
 #include "FrameworkAOT/Utility/Util.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 
@@ -66,23 +66,35 @@ TEST_F(UtilFixture, PreferencesAreTextsInThePlayersStore) {
     Util::SetPlayerData("BackGroundUpdateVersion", "1.2.3");
     Util::FlushPlayerData();
     EXPECT_EQ(Util::GetPlayerData("Language"), "fr");
-    EXPECT_EQ(Engine::PlayerPrefs::GetString("BackGroundUpdateVersion"), "1.2.3");
+    EXPECT_EQ(Engine::StoredPreferences::GetString("BackGroundUpdateVersion"), "1.2.3");
 
     Util::DelPlayerData(std::string("Language"), true);
-    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("Language"));
+    EXPECT_FALSE(Engine::StoredPreferences::HasKey("Language"));
     Util::DelPlayerData(std::nullopt, true);
     Util::DelPlayerData(std::string(), false);
-    EXPECT_TRUE(Engine::PlayerPrefs::HasKey("BackGroundUpdateVersion"));
+    EXPECT_TRUE(Engine::StoredPreferences::HasKey("BackGroundUpdateVersion"));
     Util::CleanPlayerData();
-    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("BackGroundUpdateVersion"));
+    EXPECT_FALSE(Engine::StoredPreferences::HasKey("BackGroundUpdateVersion"));
 
-    // The store is the data folder's PlayerPrefs.sqlite, and a new player sees what the last one stored.
+    // The store is the data folder's StoredPreferences.sqlite, and a new player sees what the last one stored.
     Util::SetPlayerData("need_validate_cache_file", "1");
     player.reset();
     Start();
     EXPECT_EQ(Util::GetPlayerData("need_validate_cache_file"), "1");
-    EXPECT_TRUE(std::filesystem::exists(dir / "persistent" / "PlayerPrefs.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "persistent" / "StoredPreferences.sqlite"));
     EXPECT_EQ(capture.Count(LogType::Error), 0u);
+}
+
+TEST_F(UtilFixture, AStoreUnderTheOlderFileNameIsTakenOver) {
+    std::filesystem::create_directories(dir / "persistent");
+    {
+        Engine::PreferenceStore old(dir / "persistent" / "PlayerPrefs.sqlite");
+        old.SetString("Language", "ja");
+    }
+    Start();
+    EXPECT_EQ(Util::GetPlayerData("Language"), "ja");
+    EXPECT_TRUE(std::filesystem::exists(dir / "persistent" / "StoredPreferences.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "persistent" / "PlayerPrefs.sqlite"));
 }
 
 TEST_F(UtilFixture, PreferenceFailuresAreLoggedNotThrown) {
@@ -150,7 +162,7 @@ TEST_F(UtilFixture, PreferencesSurviveAProcessKilledRightAfterSet) {
     close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    Engine::PreferenceStore store(dir / "PlayerPrefs.sqlite");
+    Engine::PreferenceStore store(dir / "StoredPreferences.sqlite");
     EXPECT_EQ(store.GetString("Language"), "de");
     EXPECT_EQ(store.GetString("NET_FILE_MD5_CACHE"), std::string(100000, 'x'));
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameworkAOT/Utility/IZKLogger.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "Engine/Type.h"
 
 using namespace ZKEngine::Runtime::Meta;

@@ -15,16 +15,36 @@ void Log::SetLogLevel(ELogLevel level) {
     if (s_LogHelper) s_LogHelper->SetLogLevel(level);
 }
 
-void Log::Error(std::string_view message) { Write(ELogLevel::Error, std::string(message)); }
+namespace {
+// The helpers take a std::string: a message given as a view is copied into this thread's buffer, which keeps
+// its capacity (a warm line allocates nothing). A helper that logs again while it writes gets a fresh copy.
+thread_local std::string t_Message;
+thread_local bool t_MessageInUse = false;
+}  // namespace
+
+void Log::WriteView(ELogLevel level, std::string_view message) {
+    if (t_MessageInUse) {
+        Write(level, std::string(message));
+        return;
+    }
+    t_MessageInUse = true;
+    struct Release {
+        ~Release() { t_MessageInUse = false; }
+    } release;
+    t_Message.assign(message);
+    Write(level, t_Message);
+}
+
+void Log::Error(std::string_view message) { WriteView(ELogLevel::Error, message); }
 
 void Log::Warning(std::string_view message) {
     if (!Passes(ELogLevel::Warning)) return;
-    Write(ELogLevel::Warning, std::string(message));
+    WriteView(ELogLevel::Warning, message);
 }
 
 void Log::Info(std::string_view message) {
     if (!Passes(ELogLevel::Info)) return;
-    Write(ELogLevel::Info, std::string(message));
+    WriteView(ELogLevel::Info, message);
 }
 
 void Log::Write(ELogLevel level, const std::string& message) {

@@ -52,6 +52,7 @@ public:
 
 private:
     static void Write(ELogLevel level, const std::string& message);
+    static void WriteView(ELogLevel level, std::string_view message);
 
     static std::shared_ptr<ILogHelper> s_LogHelper;
     static std::atomic<ELogLevel> s_LogLevel;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "Engine/Type.h"
 
@@ -15,6 +17,16 @@ std::string TypeName::FullNameOf(std::type_index type) {
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                      std::free);
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+}
+
+const std::string& TypeName::CachedFullNameOf(std::type_index type) {
+    if (const Engine::Type* t = Engine::TypeRegistry::Find(type)) return t->FullName();
+    static std::mutex lock;
+    static auto* names = new std::unordered_map<std::type_index, std::string>();  // lives until exit
+    std::lock_guard guard(lock);
+    auto it = names->find(type);
+    if (it == names->end()) it = names->emplace(type, FullNameOf(type)).first;
+    return it->second;
 }
 
 std::string TypeName::NameOf(std::type_index type) {

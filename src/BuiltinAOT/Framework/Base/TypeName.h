@@ -11,6 +11,9 @@ namespace ZK::FW {
 class TypeName {
 public:
     static std::string FullNameOf(std::type_index type);
+    // The same name, kept for the life of the process (the registered name, or the demangled one computed
+    // once per class), so that a caller on a hot path copies nothing. Any thread.
+    static const std::string& CachedFullNameOf(std::type_index type);
     // The name without namespace ("ProcedureLaunch").
     static std::string NameOf(std::type_index type);
 };

@@ -11,6 +11,11 @@
 //
 // Firing and dispatching allocate nothing once warm: records and arguments are pooled, handler nodes are
 // recycled by the framework linked list, and the queue is a ring buffer.
+//
+// Senders: a queued event never hands its handlers a freed sender. A sender that is an Engine::Object is held
+// weakly from Fire to the dispatch; if it has been destroyed by then (or freed), the handlers receive null, as
+// every destroyed object reads as null. A sender of any other kind is passed on as given: its owner keeps it
+// alive until the queue has been dispatched.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,12 +23,14 @@
 #include <vector>
 
 #include "BuiltinAOT/Framework/Base/FrameworkMultiDictionary.h"
+#include "BuiltinAOT/Framework/Base/ReentrantLock.h"
 #include "BuiltinAOT/Framework/Base/RingQueue.h"
 #include "BuiltinAOT/Framework/Event/BaseEventArgs.h"
 #include "BuiltinAOT/Framework/Event/EventPoolMode.h"
 #include "BuiltinAOT/Framework/ReferencePool/ReferencePool.h"
 #include "BuiltinAOT/Framework/Utility/Utility.Text.h"
 #include "Engine/Delegate.h"
+#include "Engine/Object.h"
 
 namespace ZK::FW {
 
@@ -37,22 +44,41 @@ public:
     // The queued record of one fired event.
     class Event final : public IReference {
     public:
+        // The sender as given to Fire; for an object sender, the object while it lives and is not destroyed
+        // (read it through LockSender at the dispatch).
         Engine::Typed* Sender() const { return m_Sender; }
         T* EventArgs() const { return m_EventArgs; }
         static Event* Create(Engine::Typed* sender, T* e) {
             Event* record = ReferencePool::Acquire<Event>();
             record->m_Sender = sender;
             record->m_EventArgs = e;
+            if (sender)
+                if (auto* object = dynamic_cast<Engine::Object*>(sender)) {
+                    record->m_SenderObject = object->weak_from_this();
+                    record->m_Tracked = !record->m_SenderObject.expired();
+                }
             return record;
+        }
+        // The sender for the handlers, null when it is an object that has been destroyed since Fire; `hold`
+        // keeps an object sender alive while the handlers run.
+        Engine::Typed* LockSender(std::shared_ptr<Engine::Object>& hold) const {
+            if (!m_Tracked) return m_Sender;
+            hold = m_SenderObject.lock();
+            if (!hold || hold->IsDestroyed()) return nullptr;
+            return m_Sender;
         }
         void Clear() override {
             m_Sender = nullptr;
             m_EventArgs = nullptr;
+            m_SenderObject.reset();
+            m_Tracked = false;
         }
 
     private:
         Engine::Typed* m_Sender = nullptr;
         T* m_EventArgs = nullptr;
+        std::weak_ptr<Engine::Object> m_SenderObject;
+        bool m_Tracked = false;
     };
 
     explicit EventPool(EventPoolMode mode) : m_EventPoolMode(mode) {}
@@ -88,6 +114,7 @@ public:
     // removed goes on with the handler after it (dispatches of other ids are not touched).
     void Unsubscribe(int id, const EventHandler& handler) {
         if (!handler) throw std::runtime_error("Event handler is invalid.");
+        KeepRunningHandlersAlive();
         for (Dispatch& d : m_CachedNodes) {
             if (d.id == id && d.next && d.next->Value().handler && *d.next->Value().handler == handler)
                 d.next = d.next->Next();
@@ -107,7 +134,7 @@ public:
         Event* record = Event::Create(sender, e);
         std::lock_guard lock(m_EventsLock);
         m_Events.Push(record);
-        m_EventCount.fetch_add(1, std::memory_order_release);
+        StoreCount(+1);
     }
 
     // Dispatches the event at once, without the lock. Main thread.
@@ -126,9 +153,10 @@ public:
                 std::lock_guard lock(m_EventsLock);
                 if (m_Events.Empty()) break;
                 record = m_Events.Pop();
-                m_EventCount.fetch_sub(1, std::memory_order_release);
+                StoreCount(-1);
                 try {
-                    HandleEvent(record->Sender(), record->EventArgs());
+                    std::shared_ptr<Engine::Object> sender;
+                    HandleEvent(record->LockSender(sender), record->EventArgs());
                 } catch (...) {
                     ReferencePool::Release(record);
                     throw;
@@ -143,7 +171,7 @@ public:
         std::lock_guard lock(m_EventsLock);
         while (!m_Events.Empty()) {
             Event* record = m_Events.Pop();
-            m_EventCount.fetch_sub(1, std::memory_order_release);
+            StoreCount(-1);
             if (T* e = record->EventArgs()) ReferencePool::Release(e);
             ReferencePool::Release(record);
         }
@@ -151,6 +179,7 @@ public:
 
     void Shutdown() {
         Clear();
+        KeepRunningHandlersAlive();
         m_EventHandlers.Clear();
         // Dispatches in progress end after their current handler (each removes its own entry).
         for (Dispatch& d : m_CachedNodes) d.next = nullptr;
@@ -158,8 +187,9 @@ public:
     }
 
 private:
-    // A handler in the table. The table holds it by shared pointer so that a handler that unsubscribes itself
-    // (or is unsubscribed) while it runs stays alive until its call returns.
+    // A handler in the table, held by shared pointer: a handler that unsubscribes itself (or is unsubscribed,
+    // or the pool shut down) while it runs is kept alive until the outermost dispatch returns (see
+    // KeepRunningHandlersAlive), so the dispatch itself calls handlers without touching reference counts.
     struct HandlerSlot {
         std::shared_ptr<const EventHandler> handler;
         bool operator==(const HandlerSlot& other) const {
@@ -173,7 +203,21 @@ private:
         T* e;
         int id;
         Node* next;
+        Node* current = nullptr;  // the node whose handler runs, until something may remove it
     };
+
+    // Called before handlers leave the table: the handlers running now are kept until the dispatches end.
+    void KeepRunningHandlersAlive() {
+        for (Dispatch& d : m_CachedNodes)
+            if (d.current) {
+                m_RunningHandlers.push_back(d.current->Value().handler);
+                d.current = nullptr;
+            }
+    }
+    void EndDispatch(size_t slot) {
+        m_CachedNodes.erase(m_CachedNodes.begin() + static_cast<std::ptrdiff_t>(slot));
+        if (m_CachedNodes.empty() && !m_RunningHandlers.empty()) m_RunningHandlers.clear();
+    }
 
     static HandlerSlot Own(const EventHandler& handler) { return {std::make_shared<const EventHandler>(handler)}; }
     // A slot that refers to `handler` without owning it (no allocation), for comparisons.
@@ -196,12 +240,13 @@ private:
                 while (current && current != terminal) {
                     Node* next = current->Next();
                     m_CachedNodes[slot].next = next != terminal ? next : nullptr;
-                    std::shared_ptr<const EventHandler> handler = current->Value().handler;
-                    if (handler) (*handler)(sender, e);
+                    m_CachedNodes[slot].current = current;
+                    if (const EventHandler* handler = current->Value().handler.get()) (*handler)(sender, e);
+                    m_CachedNodes[slot].current = nullptr;
                     current = m_CachedNodes[slot].next;
                 }
                 walking = false;
-                m_CachedNodes.erase(m_CachedNodes.begin() + static_cast<std::ptrdiff_t>(slot));
+                EndDispatch(slot);
             } else if (m_DefaultHandler) {
                 std::shared_ptr<const EventHandler> handler = m_DefaultHandler;
                 (*handler)(sender, e);
@@ -209,8 +254,7 @@ private:
                 noHandlerException = true;
             }
         } catch (...) {
-            if (walking && slot < m_CachedNodes.size())
-                m_CachedNodes.erase(m_CachedNodes.begin() + static_cast<std::ptrdiff_t>(slot));
+            if (walking && slot < m_CachedNodes.size()) EndDispatch(slot);
             ReferencePool::Release(e);
             throw;
         }
@@ -221,9 +265,15 @@ private:
 
     FrameworkMultiDictionary<int, HandlerSlot> m_EventHandlers;
     detail::RingQueue<Event*> m_Events;
-    std::recursive_mutex m_EventsLock;
+    detail::ReentrantLock m_EventsLock;
+    // The queue length, changed only under m_EventsLock (a plain load and store, no read-modify-write) and read
+    // without it by EventCount and the loop of Update.
     std::atomic<int> m_EventCount{0};
+    void StoreCount(int delta) {
+        m_EventCount.store(m_EventCount.load(std::memory_order_relaxed) + delta, std::memory_order_release);
+    }
     std::vector<Dispatch> m_CachedNodes;
+    std::vector<std::shared_ptr<const EventHandler>> m_RunningHandlers;  // see KeepRunningHandlersAlive
     EventPoolMode m_EventPoolMode;
     std::shared_ptr<const EventHandler> m_DefaultHandler;
 };

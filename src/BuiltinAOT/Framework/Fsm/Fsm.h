@@ -241,11 +241,21 @@ private:
 
 // ---- FsmState<T> operations that need the machine ----------------------------------------------------------
 
+namespace detail {
+// "Change State: {0}" with the state's full class name, built in this thread's buffer: a warm state change
+// logs without allocating.
+inline void LogChangeState(std::type_index state) {
+    thread_local std::string line;
+    line.assign("Change State: ").append(TypeName::CachedFullNameOf(state));
+    Log::Info(line);
+}
+}  // namespace detail
+
 template <class T>
 template <class TState>
 void FsmState<T>::ChangeState(Fsm<T>* fsm) {
     static_assert(std::is_base_of_v<FsmState<T>, TState>, "TState is a state of this machine's owner type");
-    if (Log::Passes(Log::ELogLevel::Info)) Log::Info("Change State: {0}", TypeName::FullNameOf(typeid(TState)));
+    if (Log::Passes(Log::ELogLevel::Info)) detail::LogChangeState(typeid(TState));
     if (!fsm) {
         Engine::Debug::LogError("需要切换状态的状态机为空，无法切换");
         return;

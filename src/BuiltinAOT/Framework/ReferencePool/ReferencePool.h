@@ -8,8 +8,21 @@
 // with `new`, by the pool or by the caller). The pool deletes queued instances in Remove, RemoveAll and
 // ClearAll.
 //
-// Any thread may acquire and release: the class table and each class's queue are locked (never nested, except
-// table then queue in ClearAll); the counters and the strict-check switch are atomics.
+// Any thread may acquire and release. Each class has one collection, found once per call site (a static of
+// Acquire<T>) or through the note the pool leaves in every instance it made, so the hot path neither hashes
+// nor looks anything up. A collection is one shared first-in first-out queue under its own lock, plus a small
+// first-in first-out cache per thread that only its thread touches (no lock, no atomic read-modify-write):
+// a thread releases into its cache and acquires from the shared queue when that holds anything, else from
+// its cache. A cache that outgrows its bound hands its older half to the shared queue, so one thread alone
+// sees exactly one first-in first-out queue. Instances in another thread's cache stay that thread's until it
+// hands them over or ends (its cache then goes to the shared queue), so a thread whose own view is empty
+// makes a new instance. Counters are kept per thread (written only by it) and summed when read: exact once
+// the threads are quiet. Strict checking moves each thread's cache to the shared queue and works there only.
+// Lock order: the class table, a collection's list of caches, its shared queue.
+//
+// A collection lives for the process once its class was used; ClearAll deletes the queued instances, resets
+// the counters and takes every collection out of the table (Count 0), and the next use puts it back. Other
+// threads delete the instances of their caches at their next use of the class (or when they end).
 //
 // Classes are keyed by their C++ type. The operations that take an Engine::Type run the strict check first
 // (when it is on): the type must be a registered, non-abstract class that implements ZK.FW.IReference.
@@ -43,7 +56,7 @@ public:
     template <class T>
     static T* Acquire() {
         CheckClass<T>();
-        return static_cast<T*>(AcquireIn(typeid(T), Creator{&CreateOf<T>, nullptr}));
+        return static_cast<T*>(AcquireFrom(CollectionOf<T>(), Creator{&CreateOf<T>, nullptr}));
     }
     static IReference* Acquire(const Engine::Type* referenceType);
 
@@ -54,50 +67,25 @@ public:
     template <class T>
     static void Add(int count) {
         CheckClass<T>();
-        AddIn(typeid(T), Creator{&CreateOf<T>, nullptr}, count);
+        AddTo(CollectionOf<T>(), Creator{&CreateOf<T>, nullptr}, count);
     }
     static void Add(const Engine::Type* referenceType, int count);
 
     template <class T>
     static void Remove(int count) {
         CheckClass<T>();
-        RemoveIn(typeid(T), count);
+        RemoveFrom(CollectionOf<T>(), count);
     }
     static void Remove(const Engine::Type* referenceType, int count);
 
     template <class T>
     static void RemoveAll() {
         CheckClass<T>();
-        RemoveAllIn(typeid(T));
+        RemoveAllFrom(CollectionOf<T>());
     }
     static void RemoveAll(const Engine::Type* referenceType);
 
-    // The collection of one class.
-    class ReferenceCollection {
-    public:
-        explicit ReferenceCollection(std::type_index referenceType) : m_ReferenceType(referenceType) {}
-        ~ReferenceCollection();
-
-        std::type_index ReferenceType() const { return m_ReferenceType; }
-        int32_t UnusedReferenceCount() const;  // the current queue length, read under the queue's lock
-        int32_t UsingReferenceCount() const { return m_UsingReferenceCount.load(std::memory_order_relaxed); }
-        int32_t AcquireReferenceCount() const { return m_AcquireReferenceCount.load(std::memory_order_relaxed); }
-        int32_t ReleaseReferenceCount() const { return m_ReleaseReferenceCount.load(std::memory_order_relaxed); }
-        int32_t AddReferenceCount() const { return m_AddReferenceCount.load(std::memory_order_relaxed); }
-        int32_t RemoveReferenceCount() const { return m_RemoveReferenceCount.load(std::memory_order_relaxed); }
-
-    private:
-        friend class ReferencePool;
-
-        mutable std::mutex m_Lock;
-        detail::RingQueue<IReference*> m_References;
-        std::type_index m_ReferenceType;
-        std::atomic<int32_t> m_UsingReferenceCount{0};
-        std::atomic<int32_t> m_AcquireReferenceCount{0};
-        std::atomic<int32_t> m_ReleaseReferenceCount{0};
-        std::atomic<int32_t> m_AddReferenceCount{0};
-        std::atomic<int32_t> m_RemoveReferenceCount{0};
-    };
+    class ReferenceCollection;
 
 private:
     struct Creator {
@@ -117,14 +105,16 @@ private:
     }
     static IReference* CreateOfType(const Engine::Type* type);
 
-    static void InternalCheckReferenceType(const Engine::Type* referenceType);
-    static std::shared_ptr<ReferenceCollection> GetReferenceCollection(std::type_index referenceType);
-    static std::shared_ptr<ReferenceCollection> GetReferenceCollection(const Engine::Type* referenceType);
+    // The collection of T, found once and kept (collections are never freed).
+    template <class T>
+    static ReferenceCollection& CollectionOf() {
+        static ReferenceCollection& collection = Intern(std::type_index(typeid(T)));
+        return collection;
+    }
+    static ReferenceCollection& Intern(std::type_index referenceType);
 
-    static IReference* AcquireIn(std::type_index type, Creator creator);
-    static void AddIn(std::type_index type, Creator creator, int count);
-    static void RemoveIn(std::type_index type, int count);
-    static void RemoveAllIn(std::type_index type);
+    static void InternalCheckReferenceType(const Engine::Type* referenceType);
+    static ReferenceCollection& GetReferenceCollection(const Engine::Type* referenceType);
 
     static IReference* AcquireFrom(ReferenceCollection& collection, Creator creator);
     static void AddTo(ReferenceCollection& collection, Creator creator, int count);

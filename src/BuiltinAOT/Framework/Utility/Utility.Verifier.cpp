@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace ZK::FW::Utility {
 namespace {
 
@@ -28,7 +30,8 @@ int Finish() {
 
 Verifier::Crc32::Crc32() : Crc32(DefaultPolynomial, DefaultSeed) {}
 
-Verifier::Crc32::Crc32(uint32_t polynomial, uint32_t seed) : m_Seed(seed), m_Hash(seed) {
+Verifier::Crc32::Crc32(uint32_t polynomial, uint32_t seed)
+    : m_Seed(seed), m_Hash(seed), m_ZlibPolynomial(polynomial == DefaultPolynomial) {
     for (uint32_t n = 0; n < static_cast<uint32_t>(TableLength); ++n) {
         uint32_t c = n;
         for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ polynomial : c >> 1;
@@ -39,6 +42,13 @@ Verifier::Crc32::Crc32(uint32_t polynomial, uint32_t seed) : m_Seed(seed), m_Has
 void Verifier::Crc32::Initialize() { m_Hash = m_Seed; }
 
 void Verifier::Crc32::HashCore(std::span<const uint8_t> bytes, int offset, int length) {
+    if (length <= 0) return;
+    if (m_ZlibPolynomial) {
+        // zlib takes and gives the complemented value.
+        m_Hash = ~static_cast<uint32_t>(
+            crc32_z(~m_Hash & 0xFFFFFFFFul, bytes.data() + offset, static_cast<size_t>(length)));
+        return;
+    }
     uint32_t hash = m_Hash;
     for (int i = offset, end = offset + length; i < end; ++i)
         hash = m_Table[(hash ^ bytes[static_cast<size_t>(i)]) & 0xFFu] ^ (hash >> 8);

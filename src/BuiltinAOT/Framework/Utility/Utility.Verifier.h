@@ -1,7 +1,10 @@
 #pragma once
 // CRC-32 checksums (the reflected CRC-32 of zlib and gzip: polynomial 0xEDB88320, initial value 0xFFFFFFFF,
-// final complement), table-driven. A checksum is an int holding the CRC's 32 bits. Main thread: the operations
-// share one algorithm object and one 4096-byte read buffer.
+// final complement). With the default polynomial the running value is advanced by zlib's crc32 (whatever the
+// seed: zlib's function is the same table step between a complement on entry and on exit), which works on
+// several bytes at once; other polynomials use the 256-entry table one byte at a time. A checksum is an int
+// holding the CRC's 32 bits. Main thread: the operations share one algorithm object and one 4096-byte read
+// buffer.
 #include <array>
 #include <cstdint>
 #include <istream>
@@ -32,6 +35,7 @@ public:
         uint32_t m_Seed;
         std::array<uint32_t, TableLength> m_Table;
         uint32_t m_Hash;
+        bool m_ZlibPolynomial;  // the default polynomial: zlib computes the steps
     };
 
     static int GetCrc32(std::span<const uint8_t> bytes);

@@ -257,3 +257,34 @@ TEST_F(EventPoolTest, FireFromAnotherThreadWaitsForTheCurrentDispatch) {
     pool.Update(0, 0);
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"slow:1", "slow:2"}));
 }
+
+TEST_F(EventPoolTest, AQueuedEventWhoseSenderWasDestroyedArrivesWithoutItsSender) {
+    Pool pool(kManagerMode);
+    struct Probe {
+        std::vector<std::string> senders;
+        void On(Engine::Typed* sender, GameEventArgs*) {
+            if (!sender)
+                senders.push_back("null");
+            else if (auto* object = dynamic_cast<Engine::Object*>(sender))
+                senders.push_back(object->Name());
+            else
+                senders.push_back("plain");
+        }
+    } probe;
+    pool.Subscribe(Hit::EventId, Handler(&probe, &Probe::On));
+
+    auto alive = Engine::MakeObject<Engine::Object>("alive");
+    auto freed = Engine::MakeObject<Engine::Object>("freed");
+    auto destroyed = Engine::MakeObject<Engine::Object>("destroyed");
+    Engine::Typed plain;
+    pool.Fire(alive.get(), Hit::Create(1));
+    pool.Fire(freed.get(), Hit::Create(2));
+    pool.Fire(destroyed.get(), Hit::Create(3));
+    pool.Fire(&plain, Hit::Create(4));
+    Engine::Object::DestroyImmediate(freed.get());
+    freed.reset();  // its memory is gone before the queue is dispatched
+    Engine::Object::DestroyImmediate(destroyed.get());
+
+    pool.Update(0, 0);
+    EXPECT_EQ(probe.senders, (std::vector<std::string>{"alive", "null", "null", "plain"}));
+}

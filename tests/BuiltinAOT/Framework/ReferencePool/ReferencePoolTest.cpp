@@ -163,6 +163,59 @@ TEST_F(ReferencePoolTest, ConcurrentAcquireAndReleaseKeepExactCounts) {
     EXPECT_LE(info.AddReferenceCount(), kThreads);
 }
 
+TEST_F(ReferencePoolTest, AThreadsCacheGrowsAfterLongUseAndSpillsInOrder) {
+    using P = Pooled<10>;
+    // Long use moves the cache's positions far from zero before it first has to grow.
+    for (int i = 0; i < 1000; ++i) ReferencePool::Release(ReferencePool::Acquire<P>());
+    std::vector<P*> held;
+    for (int i = 0; i < 200; ++i) held.push_back(ReferencePool::Acquire<P>());
+    for (P* p : held) ReferencePool::Release(p);  // grows the cache, then spills its older half again and again
+    auto info = InfoOf<P>();
+    EXPECT_EQ(info.UnusedReferenceCount(), 200);
+    EXPECT_EQ(info.AddReferenceCount(), 200);
+    for (P* p : held) EXPECT_EQ(ReferencePool::Acquire<P>(), p);  // oldest first, none lost or doubled
+    for (P* p : held) ReferencePool::Release(p);
+}
+
+TEST_F(ReferencePoolTest, InstancesReleasedOnAnEndedThreadComeBackAndClearAllReachesOtherThreads) {
+    using P = Pooled<8>;
+    P* made[3] = {};
+    std::thread([&] {
+        for (auto*& p : made) p = ReferencePool::Acquire<P>();
+        for (auto* p : made) ReferencePool::Release(p);
+    }).join();
+    auto info = InfoOf<P>();
+    EXPECT_EQ(info.UnusedReferenceCount(), 3);
+    EXPECT_EQ(info.AcquireReferenceCount(), 3);
+    EXPECT_EQ(info.ReleaseReferenceCount(), 3);
+    EXPECT_EQ(info.UsingReferenceCount(), 0);
+    // The ended thread's instances are this thread's to reuse, oldest first.
+    EXPECT_EQ(ReferencePool::Acquire<P>(), made[0]);
+    EXPECT_EQ(InfoOf<P>().AddReferenceCount(), 3);
+    ReferencePool::Release(made[0]);
+
+    // A live thread's cached instances are dropped by ClearAll as far as every count goes.
+    using Q = Pooled<9>;
+    std::atomic<int> step{0};
+    std::thread worker([&] {
+        ReferencePool::Release(ReferencePool::Acquire<Q>());
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        Q* again = ReferencePool::Acquire<Q>();  // its cache was cleared: a new instance
+        ReferencePool::Release(again);
+    });
+    while (step != 1) std::this_thread::yield();
+    EXPECT_EQ(InfoOf<Q>().UnusedReferenceCount(), 1);
+    ReferencePool::ClearAll();
+    EXPECT_EQ(ReferencePool::Count(), 0);
+    step = 2;
+    worker.join();
+    info = InfoOf<Q>();
+    EXPECT_EQ(info.AddReferenceCount(), 1);
+    EXPECT_EQ(info.AcquireReferenceCount(), 1);
+    EXPECT_EQ(info.UnusedReferenceCount(), 1);
+}
+
 TEST_F(ReferencePoolTest, CountIsClassesAndClearAllDropsEverything) {
     ReferencePool::ClearAll();
     ReferencePool::Release(ReferencePool::Acquire<Pooled<5>>());

@@ -10,7 +10,7 @@
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
 #include "BuiltinAOT/Framework/FrameworkTestSupport.h"
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
+#include "BuiltinAOT/Framework/Resource/ResourceTypes.h"
 #include "Engine/Player.h"
 #include "Engine/Time.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Event/EventManager.h"
 #include "BuiltinAOT/Framework/Utility/Utility.Assembly.h"
 

@@ -1,4 +1,5 @@
-// CRC-32: our table-driven code against zlib's crc32, the shared-state reset, streams and XOR codes.
+// CRC-32: against zlib's crc32 and the check values, other polynomials and seeds, the shared-state reset, streams
+// and XOR codes.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -65,4 +66,35 @@ TEST(UtilityVerifier, StreamWithCodeXorsOnlyThePrefix) {
     Verifier::GetCrc32Bytes(0x01020304, out, 2);
     EXPECT_EQ(out, (std::vector<uint8_t>{0xEE, 0xEE, 1, 2, 3, 4}));
     EXPECT_THROW(Verifier::GetCrc32Bytes(1, out, 3), std::runtime_error);
+}
+
+// A bit at a time, straight from the definition: reflected polynomial, running value from the seed.
+uint32_t BitwiseRunning(const std::vector<uint8_t>& v, uint32_t polynomial, uint32_t seed) {
+    uint32_t c = seed;
+    for (uint8_t b : v) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ polynomial : c >> 1;
+    }
+    return c;
+}
+
+TEST(UtilityVerifier, OtherPolynomialsAndSeedsFollowTheDefinition) {
+    std::vector<uint8_t> digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    Verifier::Crc32 castagnoli(0x82F63B78u, 0xFFFFFFFFu);
+    castagnoli.HashCore(digits, 0, 9);
+    EXPECT_EQ(castagnoli.HashFinal(), 0xE3069283u);  // the check value of CRC-32C
+
+    const auto data = Random(5000, 3);
+    struct Case {
+        uint32_t polynomial, seed;
+    };
+    for (const Case& c : {Case{Verifier::Crc32::DefaultPolynomial, 0}, Case{Verifier::Crc32::DefaultPolynomial, 0x1234u},
+                          Case{0x82F63B78u, 0x5555u}}) {
+        Verifier::Crc32 crc(c.polynomial, c.seed);
+        crc.HashCore(data, 0, 1234);  // in two pieces: the running value carries over
+        crc.HashCore(data, 1234, static_cast<int>(data.size()) - 1234);
+        EXPECT_EQ(crc.HashFinal(), ~BitwiseRunning(data, c.polynomial, c.seed)) << std::hex << c.polynomial << c.seed;
+        crc.Initialize();
+        EXPECT_EQ(crc.HashFinal(), ~c.seed);
+    }
 }

@@ -16,7 +16,7 @@
 #include "Plugins/script/SDK/NorvaneSDKImp.h"
 #include "Plugins/script/SDK/NorvaneSDKListener.h"
 #include "Plugins/script/SDK/NorvaneSupportAndroid.h"
-#include "Plugins/script/SDK/RegisterSdkTypes.h"
+#include "Plugins/script/SdkTypes.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 

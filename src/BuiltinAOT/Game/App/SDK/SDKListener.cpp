@@ -7,7 +7,7 @@
 #include "BuiltinAOT/Game/App/SDK/InitSdk.h"
 #include "Engine/Format.h"
 #include "Engine/Log.h"
-#include "Engine/PlayerPrefs.h"
+#include "Engine/StoredPreferences.h"
 #include "FrameworkAOT/Utility/Log.h"
 #include "FrameworkAOT/Utility/LuaEvent.h"
 #include "Plugins/script/SDK/NorvEvent.h"
@@ -147,13 +147,13 @@ void SDKListener::OnCreateSDKAccount(const std::string& accountID) {
     if (accountID.empty()) return;
     const std::string key = Engine::Format("{0}_{1}", LossTrack::ToString(LossTrack::LossReason::create_account),
                                            accountID);
-    const bool exists = Engine::PlayerPrefs::HasKey(key);
+    const bool exists = Engine::StoredPreferences::HasKey(key);
     Engine::Debug::Log(Engine::Format("onNorvLoginSuccess check key: {0}, exists: {1}", key, exists));
     if (exists) return;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    Engine::PlayerPrefs::SetString(key, std::to_string(seconds));
-    Engine::PlayerPrefs::Save();  // the marker must survive a kill, or the next start reports create_account again
+    Engine::StoredPreferences::SetString(key, std::to_string(seconds));
+    Engine::StoredPreferences::Save();  // the marker must survive a kill, or the next start reports create_account again
     LossTrack::Add(LossTrack::LossReason::create_account, "1");
 }
 

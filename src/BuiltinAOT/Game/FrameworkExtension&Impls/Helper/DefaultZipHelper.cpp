@@ -1,15 +1,14 @@
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/Helper/DefaultZipHelper.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
+#include "Engine/Gzip.h"
+
 namespace ZK::Game {
 namespace {
 
-constexpr int kGzipWindowBits = 15 + 16;  // gzip wrapper, 32 KiB window
 
 bool RangeIsValid(std::span<const uint8_t> bytes, int offset, int length) {
     return offset >= 0 && length >= 0 && static_cast<size_t>(offset) + static_cast<size_t>(length) <= bytes.size();
@@ -21,110 +20,39 @@ void WriteOut(std::ostream& out, const unsigned char* data, size_t size) {
     if (!out) throw std::runtime_error("write failed");
 }
 
-// A gzip member written to `out` as input is fed in.
+// The Engine layer's gzip over an output stream.
+Engine::Gzip::Output To(std::ostream& out) {
+    return [&out](const uint8_t* data, size_t size) { WriteOut(out, data, size); };
+}
+
 class GzipWriter {
 public:
-    explicit GzipWriter(std::ostream& out) : m_Out(out) {
-        std::memset(&m_Stream, 0, sizeof(m_Stream));
-        if (deflateInit2(&m_Stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::runtime_error("deflateInit2 failed");
-        m_Open = true;
-    }
-    ~GzipWriter() {
-        if (m_Open) deflateEnd(&m_Stream);
-    }
-    GzipWriter(const GzipWriter&) = delete;
-    GzipWriter& operator=(const GzipWriter&) = delete;
-
-    void Write(const uint8_t* data, size_t size) {
-        m_Stream.next_in = const_cast<Bytef*>(data);
-        m_Stream.avail_in = static_cast<uInt>(size);
-        Pump(Z_NO_FLUSH);
-    }
-    // Writes what is left and the trailer; the output stream stays open.
-    void Finish() {
-        m_Stream.next_in = nullptr;
-        m_Stream.avail_in = 0;
-        Pump(Z_FINISH);
-    }
+    explicit GzipWriter(std::ostream& out) : m_Writer(To(out)) {}
+    void Write(const uint8_t* data, size_t size) { m_Writer.Write(std::span(data, size)); }
+    void Finish() { m_Writer.Finish(); }
 
 private:
-    void Pump(int flush) {
-        for (;;) {
-            m_Stream.next_out = m_Buffer.data();
-            m_Stream.avail_out = static_cast<uInt>(m_Buffer.size());
-            int rc = deflate(&m_Stream, flush);
-            if (rc == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
-            WriteOut(m_Out, m_Buffer.data(), m_Buffer.size() - m_Stream.avail_out);
-            if (flush == Z_FINISH) {
-                if (rc == Z_STREAM_END) return;
-            } else if (m_Stream.avail_in == 0 && m_Stream.avail_out != 0) {
-                return;
-            }
-        }
-    }
-
-    std::ostream& m_Out;
-    z_stream m_Stream;
-    bool m_Open = false;
-    std::array<unsigned char, 4096> m_Buffer{};
+    Engine::Gzip::Writer m_Writer;
 };
 
 // Reads gzip members (one or more, back to back) and writes what they hold to `out`.
 class GzipReader {
 public:
-    explicit GzipReader(std::ostream& out) : m_Out(out) {
-        std::memset(&m_Stream, 0, sizeof(m_Stream));
-        if (inflateInit2(&m_Stream, kGzipWindowBits) != Z_OK) throw std::runtime_error("inflateInit2 failed");
-        m_Open = true;
-    }
-    ~GzipReader() {
-        if (m_Open) inflateEnd(&m_Stream);
-    }
-    GzipReader(const GzipReader&) = delete;
-    GzipReader& operator=(const GzipReader&) = delete;
-
+    explicit GzipReader(std::ostream& out) : m_Reader(To(out)) {}
     // Feeds the next piece of compressed input; false on data that is not a valid gzip stream.
     bool Feed(const uint8_t* data, size_t size) {
-        m_Stream.next_in = const_cast<Bytef*>(data);
-        m_Stream.avail_in = static_cast<uInt>(size);
-        for (;;) {
-            if (m_MemberDone) {
-                if (m_Stream.avail_in == 0) return true;
-                // More input after a complete member: it must be another member.
-                if (inflateReset(&m_Stream) != Z_OK) return false;
-                m_MemberDone = false;
-            }
-            if (m_Stream.avail_in == 0 && !m_OutputPending) return true;
-            m_Started = true;
-            m_Stream.next_out = m_Buffer.data();
-            m_Stream.avail_out = static_cast<uInt>(m_Buffer.size());
-            int rc = inflate(&m_Stream, Z_NO_FLUSH);
-            WriteOut(m_Out, m_Buffer.data(), m_Buffer.size() - m_Stream.avail_out);
-            m_OutputPending = m_Stream.avail_out == 0;
-            if (rc == Z_STREAM_END) {
-                m_MemberDone = true;
-                m_OutputPending = false;
-            } else if (rc == Z_BUF_ERROR) {
-                if (m_Stream.avail_in != 0) return false;
-                m_OutputPending = false;  // nothing more without more input
-                return true;
-            } else if (rc != Z_OK) {
-                return false;
-            }
+        try {
+            m_Reader.Feed(std::span(data, size));
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
         }
     }
     // True when the input ended exactly after a complete member (or there was no input at all).
-    bool Complete() const { return m_MemberDone || !m_Started; }
+    bool Complete() const { return m_Reader.Complete(); }
 
 private:
-    std::ostream& m_Out;
-    z_stream m_Stream;
-    bool m_Open = false;
-    bool m_Started = false;
-    bool m_MemberDone = false;
-    bool m_OutputPending = false;
-    std::array<unsigned char, 4096> m_Buffer{};
+    Engine::Gzip::Reader m_Reader;
 };
 
 // Sets the header's modification-time field, four bytes from where this output began.

@@ -10,12 +10,37 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IHotUpdateView.h"
 #include "Engine/Delegate.h"
 #include "Engine/Task.h"
 
 namespace ZK::Game {
+
+// A download callback: any number of targets, called in the order they were added. A plain copyable value, so a
+// step can keep its callbacks for as long as it runs.
+template <class... A>
+class DownloadCallback {
+public:
+    using Handler = Engine::Delegate<void(A...)>;
+
+    void Add(Handler handler) {
+        if (handler) m_Handlers.push_back(std::move(handler));
+    }
+    DownloadCallback& operator+=(Handler handler) {
+        Add(std::move(handler));
+        return *this;
+    }
+    void Invoke(A... args) const {
+        for (const Handler& h : m_Handlers) h(args...);
+    }
+    bool Empty() const { return m_Handlers.empty(); }
+    size_t Count() const { return m_Handlers.size(); }
+
+private:
+    std::vector<Handler> m_Handlers;
+};
 
 class IHotUpdateService {
 public:
@@ -42,11 +67,11 @@ public:
 
     // Download callbacks; each holds any number of targets, called in the order they were added.
     // (totalCount, currentCount, totalBytes, currentBytes), summed over every package downloading at once.
-    using OnDownloadProgress = Engine::Event<int32_t, int32_t, int64_t, int64_t>;
+    using OnDownloadProgress = DownloadCallback<int32_t, int32_t, int64_t, int64_t>;
     // (fileName, sizeBytes) when a file's download begins.
-    using OnStartDownloadFile = Engine::Event<const std::string&, int64_t>;
+    using OnStartDownloadFile = DownloadCallback<const std::string&, int64_t>;
     // (fileName, error) when a file failed after the downloader's own retries.
-    using OnDownloadError = Engine::Event<const std::string&, const std::string&>;
+    using OnDownloadError = DownloadCallback<const std::string&, const std::string&>;
 
     virtual ~IHotUpdateService() = default;
 

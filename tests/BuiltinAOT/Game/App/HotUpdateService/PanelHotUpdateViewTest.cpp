@@ -18,7 +18,7 @@
 #include "Engine/Application.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
-#include "Engine/PlayerPrefs.h"
+#include "Engine/StoredPreferences.h"
 #include "Engine/UI/UIButton.h"
 #include "Engine/UI/UIPath.h"
 #include "Engine/UI/UITerminalRenderer.h"
@@ -284,7 +284,7 @@ TEST_F(ViewFixture, CacheRepairFixesOrCleansAndQuits) {
     EXPECT_TRUE(Click("HotUpdate/_btnRepair"));
     EXPECT_TRUE(Click("Alert/btnLeft"));
     EXPECT_TRUE(log.Contains(Engine::LogType::Log, "fix cache file."));
-    EXPECT_EQ(Engine::PlayerPrefs::GetString("need_validate_cache_file"), "1");
+    EXPECT_EQ(Engine::StoredPreferences::GetString("need_validate_cache_file"), "1");
     EXPECT_FALSE(fs::exists(data / "version.txt"));
     EXPECT_TRUE(Engine::Application::IsQuitRequested());
 

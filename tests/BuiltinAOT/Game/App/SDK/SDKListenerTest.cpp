@@ -4,7 +4,7 @@
 
 #include "BuiltinAOT/Game/App/SDK/SDKListener.h"
 #include "Engine/JavaHost.h"
-#include "Engine/PlayerPrefs.h"
+#include "Engine/StoredPreferences.h"
 #include "Engine/SceneObject.h"
 #include "GameSdkFixture.h"
 
@@ -141,7 +141,7 @@ TEST_F(SDKListenerTest, LoginMarksTheFirstLoginOnceAndKeepsAccountDataOutOfTheLo
     auto events = Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], "Login|" + login.substr(0, login.size() - 1) + R"(,"statusCode":"1"})");
-    EXPECT_TRUE(Engine::PlayerPrefs::HasKey("create_account_42"));
+    EXPECT_TRUE(Engine::StoredPreferences::HasKey("create_account_42"));
     auto tracked = Java().CallsTo("trackEvent");
     ASSERT_EQ(tracked.size(), 2u);
     EXPECT_EQ(tracked[0].args[0].AsString(), "create_account");
@@ -164,7 +164,7 @@ TEST_F(SDKListenerTest, LoginMarksTheFirstLoginOnceAndKeepsAccountDataOutOfTheLo
     // The marker is on disk: a player started after a kill sees it.
     player.reset();
     player = std::make_unique<Engine::Player>(Config());
-    EXPECT_TRUE(Engine::PlayerPrefs::HasKey("create_account_42"));
+    EXPECT_TRUE(Engine::StoredPreferences::HasKey("create_account_42"));
 }
 
 TEST_F(SDKListenerTest, TheSimulatedSdkAnswersReachTheScriptsThroughTheEngine) {
@@ -174,7 +174,7 @@ TEST_F(SDKListenerTest, TheSimulatedSdkAnswersReachTheScriptsThroughTheEngine) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].rfind("Login|", 0), 0u);
     EXPECT_NE(events[0].find(R"("statusCode":"1")"), std::string::npos);
-    EXPECT_TRUE(Engine::PlayerPrefs::HasKey("create_account_10001"));
+    EXPECT_TRUE(Engine::StoredPreferences::HasKey("create_account_10001"));
 }
 
 }  // namespace

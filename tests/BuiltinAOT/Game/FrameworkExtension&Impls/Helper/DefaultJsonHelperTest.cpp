@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Utility/Utility.Json.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/Helper/DefaultJsonHelper.h"
 #include "Engine/Log.h"

@@ -140,7 +140,7 @@ TEST_F(BundleResourceMgrDownloadTest, ABackgroundUpdateIsFetchedWholeAndRecorded
     EXPECT_TRUE(fs::exists(Cached("outro", "1.0.1", "video")));
     EXPECT_EQ(mgr->Package()->GetPackageVersion(), "1.0.0");
     // The preference is on disk already: another store on the same file reads it.
-    Engine::PreferenceStore store(tree.data / "PlayerPrefs.sqlite");
+    Engine::PreferenceStore store(tree.data / "StoredPreferences.sqlite");
     EXPECT_EQ(store.GetString("BackGroundUpdateVersion"), "1.0.1");
 }
 
@@ -158,7 +158,7 @@ TEST_F(BundleResourceMgrDownloadTest, PreDownloadsAreLoggedEvenWhenThereIsNothin
         mgr->DownloadNonUrgentRes(std::nullopt, std::nullopt, std::vector<std::string>{"1.0.1"});
     EXPECT_EQ(Await(one), "complete.");
     EXPECT_TRUE(fs::exists(Cached("dyn_a", "1.0.1")));
-    Engine::PreferenceStore store(tree.data / "PlayerPrefs.sqlite");
+    Engine::PreferenceStore store(tree.data / "StoredPreferences.sqlite");
     EXPECT_FALSE(store.HasKey("BackGroundUpdateVersion")) << "only a background update is recorded";
 }
 

@@ -114,10 +114,19 @@ TEST_F(BundleResourceMgrLoadTest, CallbackLoadsReportThroughTheirRecord) {
     ASSERT_TRUE(Pump([&] { return outcomes.size() == 2; }));
     for (int i = 0; i < 5; ++i) player->RunFrame(0.1);
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].path, "Assets/Common/shared.txt");
-    EXPECT_EQ(std::any_cast<std::string>(outcomes[0].userData), "typed");
-    EXPECT_TRUE(std::dynamic_pointer_cast<Engine::TextAsset>(outcomes[0].asset));
-    EXPECT_TRUE(std::dynamic_pointer_cast<Engine::PrefabAsset>(outcomes[1].asset));
+    // The two loads are independent: they may complete in either order.
+    const auto byPath = [&](const std::string& path) -> const Outcome* {
+        for (const auto& o : outcomes)
+            if (o.path == path) return &o;
+        return nullptr;
+    };
+    const Outcome* typed = byPath("Assets/Common/shared.txt");
+    const Outcome* any = byPath("Assets/UI/Panel.prefab");
+    ASSERT_TRUE(typed && any);
+    EXPECT_EQ(std::any_cast<std::string>(typed->userData), "typed");
+    EXPECT_TRUE(std::dynamic_pointer_cast<Engine::TextAsset>(typed->asset));
+    EXPECT_EQ(std::any_cast<std::string>(any->userData), "any type");
+    EXPECT_TRUE(std::dynamic_pointer_cast<Engine::PrefabAsset>(any->asset));
     EXPECT_EQ(mgr->LoadedAssetHandleCount(), 2u);
     EXPECT_TRUE(mgr->CheckAssetExists("Assets/UI/Panel.prefab"));
     EXPECT_FALSE(mgr->CheckAssetExists("Assets/None.txt"));

@@ -52,7 +52,7 @@ void BundleTree::Pack(const std::string& v, bool writeApp, const std::string& pl
     }
     const std::string description = R"({
       "platform": ")" + platform + R"(",
-      "types": {".txt": "TextAsset", ".prefab": "GameObject", ".scene": "Scene"},
+      "types": {".txt": "TextAsset", ".prefab": "SceneObject", ".scene": "Scene"},
       "packages": [
         {"name": "main", "version": ")" +
                                     v + R"(", "prefixSize": 123, "buildinTags": ["builtin"],

@@ -1,4 +1,4 @@
-#include "Plugins/script/SDK/RegisterSdkTypes.h"
+#include "Plugins/script/SdkTypes.h"
 
 #include "Engine/EngineTypes.h"
 #include "Plugins/script/SDK/NorvaneSDKListener.h"

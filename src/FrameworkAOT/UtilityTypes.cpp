@@ -1,4 +1,4 @@
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 
 #include "BuiltinAOT/Game/AOT_holder/AOT_holder.h"
 #include "Engine/EngineTypes.h"

@@ -1,8 +1,8 @@
-#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/ResourceTypes.h"
+#include "BuiltinAOT/Framework/Resource/ResourceTypes.h"
 
 #include <mutex>
 
-#include "BuiltinAOT/Framework/Base/FrameworkTypes.h"
+#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Resource/BuildinFileManifest.h"
 #include "BuiltinAOT/Framework/Resource/EditorModeResourceMgr.h"
 #include "BuiltinAOT/Framework/Resource/IResourceMgr.h"
@@ -14,7 +14,7 @@
 #include "BuiltinAOT/Framework/Scene/UnloadSceneSuccessEventArgs.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
 #include "Engine/Type.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 
 namespace ZK::Game {
 

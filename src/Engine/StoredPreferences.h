@@ -1,6 +1,6 @@
 #pragma once
 // Stored preferences for game code: a static view of the running player's preference store
-// (<PersistentDataPath>/PlayerPrefs.sqlite). Every Set and Delete is durable when it returns.
+// (<PersistentDataPath>/StoredPreferences.sqlite). Every Set and Delete is durable when it returns.
 // Without a running player every member throws std::logic_error; a failing store throws std::runtime_error.
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace Engine {
 
-class PlayerPrefs {
+class StoredPreferences {
 public:
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
     static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);

@@ -1,0 +1,490 @@
+// The network thread of a download: asks for addresses ahead of the free slots, runs the transfers on a
+// curl multi handle, writes partial files, hands them to the verifier, retries failed tries and reports
+// progress; see Downloader.h for the behaviour and DownloaderCore.h for the state.
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "Engine/Bundles/DownloaderCore.h"
+
+namespace Engine::Bundles {
+
+using DownloaderDetail::Clock;
+using DownloaderDetail::FileState;
+
+namespace {
+
+std::string Seconds(std::chrono::milliseconds ms) {
+    const auto count = ms.count();
+    if (count % 1000 == 0) return std::to_string(count / 1000) + " s";
+    return std::to_string(count) + " ms";
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// How far ahead of the free transfer slots addresses are asked for: enough that a frame's worth of small
+// files never waits for the main thread's next task phase.
+size_t AddressLookahead(int maxConcurrency) { return static_cast<size_t>(std::max(64, 32 * maxConcurrency)); }
+
+}  // namespace
+
+void Downloader::Core::Run() {
+    CURLM* m = curl_multi_init();
+    curl_multi_setopt(m, CURLMOPT_MAXCONNECTS, static_cast<long>(options.maxConcurrency * 2 + 4));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        multi = m;
+    }
+    state.assign(files.size(), FileState::Pending);
+    retryAt.assign(files.size(), Clock::time_point{});
+    std::string finalError = PrepareFolders();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
+    verifier = std::make_unique<FileVerifier>(
+        files, FileVerifier::Options{options.syncBeforeRename, options.resume}, [this](size_t index, const std::string& e) {
+            std::lock_guard<std::mutex> lock(mutex);
+            verified.push_back(Verified{index, e});
+            if (multi) curl_multi_wakeup(multi);
+        });
+    verifier->Start(verifierCount);
+    PostProgress(true);
+    bool succeeded = false;
+
+    while (finalError.empty()) {
+        std::vector<Reply> got;
+        std::vector<Verified> checked;
+        bool cancel = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            got.swap(replies);
+            checked.swap(verified);
+            cancel = cancelRequested;
+        }
+        if (cancel) {
+            finalError = "download canceled";
+            break;
+        }
+        for (auto& r : got) {
+            --awaitingAddress;
+            if (!r.error.empty()) {
+                FailTry(r.index, "no address: " + r.error);
+            } else {
+                std::lock_guard<std::mutex> lock(mutex);
+                ready.push_back(Ready{r.index, std::move(r.url)});
+            }
+        }
+        for (auto& v : checked) {
+            const int64_t size = std::max<int64_t>(files[v.index].size, 0);
+            verifyingBytes -= size;
+            if (!v.error.empty()) {
+                FailTry(v.index, v.error);
+                continue;
+            }
+            state[v.index] = FileState::Done;
+            ++doneCount;
+            doneBytes += size;
+        }
+        const auto now = Clock::now();
+        // Files whose retry pause is over go back to the front of the queue.
+        for (size_t k = 0; k < waitingRetry.size();) {
+            const size_t i = waitingRetry[k];
+            if (retryAt[i] > now) {
+                ++k;
+                continue;
+            }
+            waitingRetry.erase(waitingRetry.begin() + static_cast<std::ptrdiff_t>(k));
+            state[i] = FileState::Pending;
+            std::lock_guard<std::mutex> lock(mutex);
+            pending.push_front(i);
+        }
+        // Transfers start from the files whose address has come; addresses are asked for ahead of the
+        // free slots, in one main-thread call for all that fit.
+        while (failure.empty() && inFlight < options.maxConcurrency) {
+            std::optional<Ready> next;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!ready.empty()) {
+                    next = std::move(ready.front());
+                    ready.pop_front();
+                }
+            }
+            if (!next) break;
+            StartTransfer(next->index, next->url);
+        }
+        PostBegun();
+        if (failure.empty()) {
+            std::vector<size_t> ask;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                const size_t window = AddressLookahead(options.maxConcurrency);
+                while (!pending.empty() && awaitingAddress + ready.size() + ask.size() < window) {
+                    ask.push_back(pending.front());
+                    pending.pop_front();
+                }
+            }
+            if (!ask.empty()) RequestAddresses(ask);
+        }
+
+        int running = 0;
+        curl_multi_perform(m, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            FinishTransfer(*t, msg->data.result);
+        }
+        // A try that received nothing for the time-out fails.
+        for (size_t k = 0; k < active.size();) {
+            Transfer& t = *active[k];
+            if (Clock::now() - t.lastActivity > options.timeout) {
+                t.error = "no data for " + Seconds(options.timeout);
+                FinishTransfer(t, CURLE_OPERATION_TIMEDOUT);
+                continue;  // FinishTransfer removed it
+            }
+            ++k;
+        }
+        if (!failure.empty()) {
+            finalError = failure;
+            break;
+        }
+        if (doneCount == static_cast<int>(files.size())) {
+            succeeded = true;
+            break;
+        }
+        PostProgress(false);
+
+        int waitMs = 100;
+        const auto later = Clock::now();
+        for (const size_t i : waitingRetry) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt[i] - later).count();
+            waitMs = static_cast<int>(std::clamp<int64_t>(ms, 0, waitMs));
+        }
+        curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
+    }
+
+    // Abort what is still running; partial files stay for a later resume.
+    for (auto& t : active) {
+        if (t->job) verifier->Abandon(*t->job);
+        curl_multi_remove_handle(m, t->easy);
+        curl_easy_cleanup(t->easy);
+        t->partial.Close();
+        if (!PartialFile::Keeps(files[t->index], options.resume, t->partial.IsUniqueName(), t->received, false))
+            ::unlink(t->partial.Path().c_str());
+    }
+    active.clear();
+    verifier->Stop();  // unchecked files stay temporary; a later download redoes them
+    verifier.reset();
+    for (CURL* e : idleHandles) curl_easy_cleanup(e);
+    idleHandles.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        multi = nullptr;
+    }
+    curl_multi_cleanup(m);
+    // Reported only now, once every file and lock of this download is released.
+    Complete(succeeded, finalError);
+}
+
+std::string Downloader::Core::PrepareFolders() {
+    // The temporary folder and every destination folder, once per download; a folder that cannot be made
+    // fails the download with the reason (permission denied, read-only, disk full).
+    std::set<std::filesystem::path> folders{options.tempFolder};
+    for (const auto& f : files) folders.insert(f.destination.parent_path());
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return "cannot create the folder " + folder.string() + ": " + ec.message();
+        if (!std::filesystem::is_directory(folder, ec))
+            return "cannot create the folder " + folder.string() + ": " + std::strerror(ENOTDIR);
+    }
+    return {};
+}
+
+void Downloader::Core::RequestAddresses(const std::vector<size_t>& indices) {
+    struct Ask {
+        size_t index;
+        std::string name;
+        int tries;
+    };
+    std::vector<Ask> asks;
+    asks.reserve(indices.size());
+    for (const size_t index : indices) {
+        state[index] = FileState::AwaitingAddress;
+        ++awaitingAddress;
+        asks.push_back(Ask{index, files[index].fileName, failures[index]});
+    }
+    PostMain([asks = std::move(asks)](Core& core) {
+        std::vector<Reply> answers;
+        answers.reserve(asks.size());
+        for (const Ask& ask : asks) {
+            Reply reply{ask.index, {}, {}};
+            try {
+                reply.url = core.remoteAddress(ask.name, ask.tries);
+                if (reply.url.empty()) reply.error = "the remote-address function gave no address";
+            } catch (const std::exception& e) {
+                reply.error = e.what();
+            } catch (...) {
+                reply.error = "the remote-address function failed";
+            }
+            answers.push_back(std::move(reply));
+        }
+        std::lock_guard<std::mutex> lock(core.mutex);
+        for (auto& a : answers) core.replies.push_back(std::move(a));
+        if (core.multi) curl_multi_wakeup(core.multi);
+    });
+}
+
+void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
+    const DownloadFile& f = files[index];
+    ++inFlight;
+    auto t = std::make_unique<Transfer>();
+    t->core = this;
+    t->index = index;
+    t->lastActivity = Clock::now();
+
+    // The usual temporary name, locked so that two downloaders never write one file (a unique one
+    // otherwise); an earlier try of this download may still be letting go of it in the verifier.
+    std::string openError;
+    if (!t->partial.Open(options.tempFolder, f.fileName,
+                         [this](const std::filesystem::path& path) { return verifier->WaitForAbandoned(path); },
+                         &openError)) {
+        --inFlight;
+        FailTry(index, openError);
+        return;
+    }
+    const int64_t existing = std::max<int64_t>(t->partial.Size(), 0);
+    if (PartialFile::Resumes(f, options.resume, t->partial.IsUniqueName(), existing)) {
+        // Ask for the rest; the whole file is hashed once it is complete.
+        t->resumeFrom = existing;
+        t->received = existing;
+        ::lseek(t->partial.Fd(), existing, SEEK_SET);
+    }
+    if (t->resumeFrom == 0 && existing > 0 && ::ftruncate(t->partial.Fd(), 0) != 0) {
+        --inFlight;
+        FailTry(index, std::string("cannot truncate the temporary file: ") + std::strerror(errno));
+        return;
+    }
+    t->job = verifier->Track(index, t->partial.Fd(), t->partial.Path(), t->received);
+    if (!t->job) {
+        --inFlight;
+        FailTry(index, std::string("cannot duplicate a descriptor: ") + std::strerror(errno));
+        return;
+    }
+
+    CURL* e = nullptr;
+    if (!idleHandles.empty()) {
+        e = idleHandles.back();
+        idleHandles.pop_back();
+        curl_easy_reset(e);
+    } else {
+        e = curl_easy_init();
+    }
+    t->easy = e;
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Core::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Core::OnWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->curlError);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<char*>(t.get()));
+    const std::string range = std::to_string(t->resumeFrom) + "-";
+    if (t->resumeFrom > 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+
+    state[index] = FileState::Transferring;
+    begunTries.emplace_back(f.fileName, f.size);  // posted with the others of this round (PostBegun)
+    Transfer* raw = t.get();
+    active.push_back(std::move(t));
+    if (curl_multi_add_handle(multi, raw->easy) != CURLM_OK) {
+        raw->error = "cannot start the transfer";
+        FinishTransfer(*raw, CURLE_FAILED_INIT);
+    }
+}
+
+size_t Downloader::Core::OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    t->lastActivity = Clock::now();
+    if (line.substr(0, 5) == "HTTP/") t->contentRangeStart = -1;
+    if (line.size() > 14) {
+        std::string key(line.substr(0, 14));
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (key == "content-range:") {
+            const auto bytes = line.find("bytes ");
+            if (bytes != std::string_view::npos) {
+                try {
+                    t->contentRangeStart = std::stoll(std::string(line.substr(bytes + 6)));
+                } catch (...) {
+                    t->contentRangeStart = -1;
+                }
+            }
+        }
+    }
+    return n;
+}
+
+size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const DownloadFile& f = t->core->files[t->index];
+    t->lastActivity = Clock::now();
+    if (!t->bodyStarted) {
+        t->bodyStarted = true;
+        long code = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (t->resumeFrom > 0 && code == 206 && t->contentRangeStart == t->resumeFrom) {
+            // The rest of a partial file.
+        } else if (code == 200) {
+            if (t->resumeFrom > 0) {  // the server sent the whole file instead of the rest
+                t->resumeFrom = 0;
+                t->received = 0;
+                t->job->generation.fetch_add(1, std::memory_order_acq_rel);
+                t->job->written.store(0, std::memory_order_release);
+                if (::ftruncate(t->partial.Fd(), 0) != 0 || ::lseek(t->partial.Fd(), 0, SEEK_SET) != 0) {
+                    t->error = "cannot truncate the temporary file";
+                    return 0;
+                }
+            }
+        } else {
+            t->error = "HTTP status " + std::to_string(code);
+            // A partial file the server will not continue (416, or a range it does not honour) starts over.
+            if (t->resumeFrom > 0 && code != 206 && code >= 400 && code < 500) t->discard = true;
+            if (t->resumeFrom > 0 && code == 206) t->discard = true;
+            return 0;
+        }
+        curl_off_t length = -1;
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (f.size >= 0 && length >= 0 && t->received + length != f.size) {
+            t->error = "the server announces " + std::to_string(t->received + length) + " bytes, the manifest gives " +
+                       std::to_string(f.size);
+            t->discard = true;
+            return 0;
+        }
+    }
+    const int64_t limit = f.size >= 0 ? f.size : f.maxSize;
+    if (limit >= 0 && t->received + static_cast<int64_t>(n) > limit) {
+        t->error = f.size >= 0 ? "the body runs past the " + std::to_string(f.size) + " bytes the manifest gives"
+                               : "the body runs past the limit of " + std::to_string(limit) + " bytes";
+        t->discard = true;
+        return 0;
+    }
+    if (!WriteAll(t->partial.Fd(), data, n)) {
+        t->error = std::string("cannot write the temporary file: ") + std::strerror(errno);
+        return 0;
+    }
+    t->received += static_cast<int64_t>(n);
+    t->job->written.store(t->received, std::memory_order_release);
+    return n;
+}
+
+void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
+    const DownloadFile& f = files[t.index];
+    long code = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    std::string error = t.error;
+    if (error.empty()) {
+        if (rc != CURLE_OK) {
+            error = curl_easy_strerror(rc);
+            if (t.curlError[0]) error += std::string(": ") + t.curlError;
+        } else if (code != 200 && code != 206) {
+            error = "HTTP status " + std::to_string(code);
+        } else if (code == 206 && !t.bodyStarted) {
+            error = "an empty partial answer";
+        } else if (f.size >= 0 && t.received != f.size) {
+            error = "the body ended after " + std::to_string(t.received) + " of " + std::to_string(f.size) + " bytes";
+        }
+    }
+    const size_t index = t.index;
+    if (error.empty())
+        verifier->Finish(*t.job);
+    else
+        verifier->Abandon(*t.job);
+    t.partial.Close();
+    if (error.empty()) {
+        state[index] = FileState::Verifying;
+        verifyingBytes += std::max<int64_t>(f.size, 0);  // counted on until it is checked, never dropped
+    } else if (!PartialFile::Keeps(f, options.resume, t.partial.IsUniqueName(), t.received, t.discard)) {
+        ::unlink(t.partial.Path().c_str());
+    }
+    curl_multi_remove_handle(multi, t.easy);
+    idleHandles.push_back(t.easy);
+    auto it = std::find_if(active.begin(), active.end(), [&](const auto& p) { return p.get() == &t; });
+    active.erase(it);  // destroys t
+    --inFlight;        // the network slot is free; verification goes on beside
+    if (!error.empty()) FailTry(index, error);
+}
+
+void Downloader::Core::FailTry(size_t index, const std::string& error) {
+    PostBegun();  // a try's begin is reported before its failure
+    ++failures[index];
+    ++failedHere[index];
+    const std::string name = files[index].fileName;
+    PostMain([name, error](Core& core) {
+        if (core.options.failureCounts) ++(*core.options.failureCounts)[name];
+        if (core.onFileError) core.onFileError(name, error);
+    });
+    // The limit counts the tries made here, so failures carried over from earlier downloaders only move
+    // the address rotation on and never end a download early.
+    if (failedHere[index] > options.failedTryAgain) {
+        state[index] = FileState::Pending;
+        failure = name + ": " + error;
+        return;
+    }
+    state[index] = FileState::WaitingRetry;
+    retryAt[index] = Clock::now() + options.retryDelay;
+    waitingRetry.push_back(index);
+}
+
+void Downloader::Core::PostProgress(bool force) {
+    const auto now = Clock::now();
+    // A failed try drops what it had received; what was reported stays reported, so the count never goes back.
+    const int64_t bytes = std::max(CurrentBytes(), lastPostedBytes);
+    if (bytes == lastPostedBytes && doneCount == lastPostedCount) return;
+    if (!force && now - lastProgressPost < std::chrono::milliseconds(50)) return;
+    lastProgressPost = now;
+    lastPostedBytes = bytes;
+    lastPostedCount = doneCount;
+    const int count = doneCount;
+    PostMain([count, bytes](Core& core) {
+        core.currentCount = count;
+        core.currentBytes = bytes;
+        if (core.onProgress) core.onProgress(core.totalCount, count, core.totalBytes, bytes);
+    });
+}
+
+void Downloader::Core::Complete(bool succeeded, const std::string& error) {
+    PostProgress(true);
+    PostMain([succeeded, error](Core& core) {
+        core.status = succeeded ? EOperationStatus::Succeeded : EOperationStatus::Failed;
+        core.error = error;
+        if (core.onCompleted) core.onCompleted();
+    });
+}
+
+}  // namespace Engine::Bundles

@@ -1,0 +1,144 @@
+#pragma once
+// The state of one download, shared by the downloader's main-thread side (Downloader.cpp) and its network
+// thread (DownloaderCore.cpp). Which thread owns which member is written beside each group. Internal to
+// the downloader.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Bundles/Downloader.h"
+#include "Engine/Bundles/FileVerifier.h"
+#include "Engine/Bundles/PartialFile.h"
+
+namespace Engine::Bundles {
+
+namespace DownloaderDetail {
+using Clock = std::chrono::steady_clock;
+enum class FileState { Pending, AwaitingAddress, Transferring, Verifying, WaitingRetry, Done };
+}  // namespace DownloaderDetail
+
+struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
+    // Set at construction, then read-only.
+    std::vector<DownloadFile> files;
+    DownloaderOptions options;
+    PostToMainThread post;
+
+    // Main thread only.
+    RemoteAddress remoteAddress;
+    std::function<void(int, int, int64_t, int64_t)> onProgress;
+    std::function<void(const std::string&, int64_t)> onFileBegin;
+    std::function<void(const std::string&, const std::string&)> onFileError;
+    std::function<void()> onCompleted;
+    bool detached = false;
+    bool begun = false;
+    EOperationStatus status = EOperationStatus::None;
+    std::string error;
+    int totalCount = 0, currentCount = 0;
+    int64_t totalBytes = 0, currentBytes = 0;
+
+    // Shared between the main thread and the worker, under `mutex`.
+    std::mutex mutex;
+    std::deque<size_t> pending;  // waiting files, front first
+    struct Ready {
+        size_t index;
+        std::string url;
+    };
+    std::deque<Ready> ready;     // files with the address of their next try, waiting for a transfer slot
+    struct Reply {
+        size_t index;
+        std::string url;
+        std::string error;
+    };
+    std::vector<Reply> replies;
+    bool cancelRequested = false;
+    CURLM* multi = nullptr;  // valid while the worker runs; wakeups go through it
+    std::thread worker;
+    struct Verified {
+        size_t index;
+        std::string error;
+    };
+    std::vector<Verified> verified;
+
+    // Worker only. Files are hashed by the verifier while they arrive (it reads back what the network
+    // thread has written), then checked, synced and renamed there, so that hashing never holds up the transfers.
+    std::unique_ptr<FileVerifier> verifier;
+    struct Transfer {
+        size_t index = 0;
+        CURL* easy = nullptr;
+        PartialFile partial;
+        std::shared_ptr<FileVerifier::Job> job;
+        int64_t received = 0;     // bytes in the temporary file, resumed ones included
+        int64_t resumeFrom = 0;
+        bool bodyStarted = false;
+        int64_t contentRangeStart = -1;
+        bool discard = false;     // the partial file is known to be wrong: remove it
+        std::string error;
+        DownloaderDetail::Clock::time_point lastActivity;
+        char curlError[CURL_ERROR_SIZE] = {0};
+        Core* core = nullptr;
+    };
+    std::vector<DownloaderDetail::FileState> state;
+    std::vector<int> failures;     // earlier failed tries, carried-over ones included (for addresses)
+    std::vector<int64_t> failedHere;  // failed tries made by this downloader (for the limit)
+    std::vector<DownloaderDetail::Clock::time_point> retryAt;
+    std::vector<size_t> waitingRetry;
+    std::vector<std::unique_ptr<Transfer>> active;
+    std::vector<CURL*> idleHandles;
+    int inFlight = 0;          // transfers running
+    size_t awaitingAddress = 0;  // files whose address the main thread has been asked for
+    int64_t verifyingBytes = 0;  // bytes of files that have arrived and are being checked
+    int doneCount = 0;
+    int64_t doneBytes = 0;
+    std::string failure;  // set when a file ran out of tries
+    DownloaderDetail::Clock::time_point lastProgressPost{};
+    int64_t lastPostedBytes = -1;
+    int lastPostedCount = -1;
+    std::vector<std::pair<std::string, int64_t>> begunTries;  // file-begin callbacks not posted yet
+
+    void Wake() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (multi) curl_multi_wakeup(multi);
+    }
+
+    void PostMain(std::function<void(Core&)> fn) {
+        post([self = shared_from_this(), fn = std::move(fn)] {
+            if (!self->detached) fn(*self);
+        });
+    }
+
+    void Run();
+    void RequestAddresses(const std::vector<size_t>& indices);
+    // Posts the file-begin callbacks of the tries started since the last call, in one main-thread call.
+    void PostBegun() {
+        if (begunTries.empty()) return;
+        PostMain([begun = std::move(begunTries)](Core& core) {
+            if (core.onFileBegin)
+                for (const auto& [name, size] : begun) core.onFileBegin(name, size);
+        });
+        begunTries.clear();
+    }
+    std::string PrepareFolders();
+    void StartTransfer(size_t index, const std::string& url);
+    void FinishTransfer(Transfer& t, CURLcode rc);
+    void FailTry(size_t index, const std::string& error);
+    void PostProgress(bool force);
+    void Complete(bool succeeded, const std::string& error);
+    int64_t CurrentBytes() const {
+        int64_t bytes = doneBytes + verifyingBytes;
+        for (const auto& t : active)
+            if (files[t->index].size >= 0) bytes += t->received;
+        return bytes;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user);
+    static size_t OnWrite(char* data, size_t size, size_t count, void* user);
+};
+
+}  // namespace Engine::Bundles
