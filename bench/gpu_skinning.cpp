@@ -15,7 +15,7 @@
 #include "CountingAllocator.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "Scripts/GPUSkinning/Scripts/GPUSkinningPlayerMono.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Engine/SpriteRenderer.h"
 #include "Engine/UI/UIComponent.h"
 #include "FrameworkAOT/Utility/ObjectUtil.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 

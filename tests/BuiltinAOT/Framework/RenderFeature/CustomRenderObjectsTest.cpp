@@ -9,7 +9,7 @@
 #include "Engine/MeshRenderer.h"
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Engine/Player.h"
-#include "FrameworkAOT/Utility/UtilityTypes.h"
+#include "FrameworkAOT/UtilityTypes.h"
 #include "Scripts/GPUSkinning/Scripts/GPUSkinningPlayerMono.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
