@@ -45,6 +45,21 @@ std::vector<uint8_t> Digest::Final() {
 
 std::string Digest::FinalHex() { return ToHex(Final()); }
 
+std::string Digest::PeekHex() const {
+    EVP_MD_CTX* copy = EVP_MD_CTX_new();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const bool ok = copy && EVP_MD_CTX_copy_ex(copy, Ctx(m_Context)) == 1 && EVP_DigestFinal_ex(copy, digest, &length) == 1;
+    EVP_MD_CTX_free(copy);
+    if (!ok) throw std::runtime_error(std::string(NameOf(m_Algorithm)) + " final failed");
+    return ToHex(std::span<const uint8_t>(digest, length));
+}
+
+void Digest::Reset() {
+    if (EVP_DigestInit_ex(Ctx(m_Context), MethodOf(m_Algorithm), nullptr) != 1)
+        throw std::runtime_error(std::string(NameOf(m_Algorithm)) + " reset failed");
+}
+
 std::string Digest::Md5Hex(std::string_view bytes) {
     Digest d(Algorithm::Md5);
     d.Update(bytes);

@@ -27,6 +27,10 @@ public:
     // The digest of everything fed so far; the object starts over afterwards.
     std::vector<uint8_t> Final();
     std::string FinalHex();
+    // The digest of everything fed so far, as lowercase hex; the object goes on from there.
+    std::string PeekHex() const;
+    // Starts over, as if newly constructed.
+    void Reset();
 
     static std::string Md5Hex(std::string_view bytes);
     static std::string Sha256Hex(std::string_view bytes);

@@ -23,6 +23,15 @@ TEST(Digest, KnownValuesAndIncrementalUse) {
     EXPECT_EQ(d.FinalHex(), Digest::Sha256Hex("abc"));
     d.Update("abc");  // starts over after Final
     EXPECT_EQ(d.FinalHex(), Digest::Sha256Hex("abc"));
+
+    // A peek reads the digest so far and the stream goes on; a reset starts over.
+    d.Update("ab");
+    EXPECT_EQ(d.PeekHex(), Digest::Sha256Hex("ab"));
+    d.Update("c");
+    EXPECT_EQ(d.PeekHex(), Digest::Sha256Hex("abc"));
+    d.Reset();
+    d.Update("xyz");
+    EXPECT_EQ(d.FinalHex(), Digest::Sha256Hex("xyz"));
 }
 
 TEST(Gzip, RoundTripsMembersAndPiecesAndRefusesBadData) {

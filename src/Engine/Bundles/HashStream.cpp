@@ -1,6 +1,5 @@
 #include "Engine/Bundles/HashStream.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -8,18 +7,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "Engine/Bundles/BundleTypes.h"
+#include "Engine/Digest.h"
 
 namespace Engine::Bundles {
 
+// The SHA-256 is the Engine's one digest implementation.
 struct HashStream::Impl {
-    EVP_MD_CTX* ctx = nullptr;
-    Impl() : ctx(EVP_MD_CTX_new()) {
-        if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) throw BundleError("SHA-256 is not available");
-    }
-    ~Impl() { EVP_MD_CTX_free(ctx); }
+    Engine::Digest sha256{Engine::Digest::Algorithm::Sha256};
 };
 
 HashStream::HashStream(ECrc crc)
@@ -27,14 +25,14 @@ HashStream::HashStream(ECrc crc)
 HashStream::~HashStream() = default;
 
 void HashStream::Reset() {
-    EVP_DigestInit_ex(m_Impl->ctx, EVP_sha256(), nullptr);
+    m_Impl->sha256.Reset();
     m_Size = 0;
     m_Crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
 }
 
 void HashStream::Update(const void* data, size_t size) {
     if (size == 0) return;
-    EVP_DigestUpdate(m_Impl->ctx, data, size);
+    m_Impl->sha256.Update(std::span<const uint8_t>(static_cast<const uint8_t*>(data), size));
     m_Size += size;
     if (!m_WithCrc) return;
     const auto* p = static_cast<const Bytef*>(data);
@@ -47,15 +45,7 @@ void HashStream::Update(const void* data, size_t size) {
     }
 }
 
-std::string HashStream::Sha256Hex() const {
-    EVP_MD_CTX* copy = EVP_MD_CTX_new();
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_MD_CTX_copy_ex(copy, m_Impl->ctx);
-    EVP_DigestFinal_ex(copy, out, &len);
-    EVP_MD_CTX_free(copy);
-    return ToHex(std::string_view(reinterpret_cast<const char*>(out), len));
-}
+std::string HashStream::Sha256Hex() const { return m_Impl->sha256.PeekHex(); }
 
 std::string HashStream::Sha256Hex(std::string_view bytes) {
     HashStream h;
@@ -111,14 +101,7 @@ HashStream::FileDigest HashStream::Sha256OfFile(const std::filesystem::path& pat
 }
 
 std::string ToHex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
+    return Engine::Digest::ToHex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace Engine::Bundles

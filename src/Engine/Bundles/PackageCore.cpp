@@ -46,10 +46,9 @@ Delegate<void(Scene)> SceneUnloadedHandler(PackageCore* core, std::function<void
 
 PackageCore::PackageCore(std::string name)
     : m_Name(std::move(name)), m_FailureCounts(std::make_shared<std::map<std::string, int>>()) {
-    if (Player* player = Player::Current()) {
-        m_SubscribedPlayer = player;
-        SceneManager::SceneUnloaded() += SceneUnloadedHandler(this, [this](Scene scene) { OnSceneUnloaded(scene); });
-    }
+    if (Player::Current())
+        m_SceneUnloaded =
+            SceneManager::SceneUnloaded().Connect(SceneUnloadedHandler(this, [this](Scene scene) { OnSceneUnloaded(scene); }));
 }
 
 PackageCore::~PackageCore() { Destroy(); }
@@ -146,9 +145,7 @@ void PackageCore::PostManifest(const std::shared_ptr<AsyncOperationBase>& operat
 void PackageCore::Destroy() {
     if (m_Destroyed) return;
     m_Destroyed = true;
-    if (m_SubscribedPlayer && Player::Current() == m_SubscribedPlayer)
-        SceneManager::SceneUnloaded() -= SceneUnloadedHandler(this, [](Scene) {});
-    m_SubscribedPlayer = nullptr;
+    m_SceneUnloaded.Disconnect();
 
     const std::string reason = "package " + m_Name + " was destroyed";
     auto downloaders = std::move(m_Downloaders);

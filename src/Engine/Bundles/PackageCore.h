@@ -16,6 +16,7 @@
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/InitializeParameters.h"
 #include "Engine/Bundles/PackageAssetInfo.h"
+#include "Engine/Connection.h"
 #include "Engine/Scene.h"
 
 namespace Engine {
@@ -173,7 +174,7 @@ private:
     std::vector<std::weak_ptr<AsyncOperationBase>> m_Operations;   // failed on Destroy when still running
     std::vector<std::weak_ptr<ResourceDownloader>> m_Downloaders;  // canceled on Destroy
     std::map<AsyncOperationBase*, std::unique_ptr<ManifestUpdater>> m_Updaters;
-    Engine::Player* m_SubscribedPlayer = nullptr;
+    Engine::ScopedConnection m_SceneUnloaded;  // scene unloads release the assets of that scene
 };
 
 }  // namespace Engine::Bundles
