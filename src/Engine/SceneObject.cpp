@@ -121,6 +121,32 @@ void Transform::SetPosition(Vector3 world) {
     m_LocalPosition = m_Parent ? m_Parent->InverseTransformPoint(world) : world;
 }
 
+void Transform::SetUp(Vector3 direction) {
+    Vector3 from = Up(), to = direction.Normalized();
+    if (to == Vector3::Zero()) return;
+    float d = Vector3::Dot(from, to);
+    Quaternion turn;
+    if (d < -0.999999f) {
+        // Opposite: half a turn about the right axis, which is perpendicular to up.
+        turn = Quaternion::AngleAxis(180.0f, Right());
+    } else {
+        Vector3 c = Vector3::Cross(from, to);
+        turn = Quaternion{c.x, c.y, c.z, 1 + d}.Normalized();
+    }
+    SetRotation((turn * Rotation()).Normalized());
+}
+
+void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
+    Vector3 dir = worldPosition - Position();
+    if (dir.SqrMagnitude() < 1e-10f) return;
+    SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+    Matrix4x4 local = Matrix4x4::TRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
+    return m_Parent ? m_Parent->LocalToWorldMatrix() * local : local;
+}
+
 // ---- SceneObject ---------------------------------------------------------------------------------------------
 
 SceneObject::SceneObject(std::string name) : Object(std::move(name)), m_Transform(*this) {}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Engine/MathTypes.h"
+#include "Engine/Matrix4x4.h"
 #include "Engine/Object.h"
 #include "Engine/Scene.h"
 
@@ -46,6 +47,31 @@ public:
     Vector3 LossyScale() const;
     Vector3 TransformPoint(Vector3 local) const;
     Vector3 InverseTransformPoint(Vector3 world) const;
+    // Directions turn with the rotation only (scale does not apply).
+    Vector3 TransformDirection(Vector3 local) const { return Rotation().Rotate(local); }
+    Vector3 InverseTransformDirection(Vector3 world) const { return Rotation().Inverse().Rotate(world); }
+
+    // Euler angles in degrees (see Quaternion::Euler).
+    Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+    void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+    Vector3 LocalEulerAngles() const { return m_LocalRotation.EulerAngles(); }
+    void SetLocalEulerAngles(Vector3 degrees) { m_LocalRotation = Quaternion::Euler(degrees); }
+
+    // The world axes of this object: Z forward, Y up, X right.
+    Vector3 Forward() const { return Rotation().Rotate(Vector3::Forward()); }
+    Vector3 Up() const { return Rotation().Rotate(Vector3::Up()); }
+    Vector3 Right() const { return Rotation().Rotate(Vector3::Right()); }
+    // Turns so that forward points along `direction` (world up kept as near as it goes).
+    void SetForward(Vector3 direction) { SetRotation(Quaternion::LookRotation(direction, Vector3::Up())); }
+    // Turns by the shortest arc that brings up onto `direction`.
+    void SetUp(Vector3 direction);
+    // Turns so that forward points at `worldPosition`, with up as near to `worldUp` as it goes.
+    void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::Up());
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::Up()) { LookAt(target.Position(), worldUp); }
+
+    // The matrix from this object's local space to world space, and its inverse.
+    Matrix4x4 LocalToWorldMatrix() const;
+    Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
 
 private:
     friend class SceneObject;

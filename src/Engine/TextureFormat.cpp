@@ -4,6 +4,8 @@ namespace Engine {
 
 std::string ToString(TextureFormat format) {
     switch (format) {
+        case TextureFormat::RGBA32: return "RGBA32";
+        case TextureFormat::RGBAHalf: return "RGBAHalf";
         case TextureFormat::ASTC_4x4: return "ASTC_4x4";
         case TextureFormat::ASTC_5x5: return "ASTC_5x5";
         case TextureFormat::ASTC_6x6: return "ASTC_6x6";

@@ -5,6 +5,8 @@
 namespace Engine {
 
 enum class TextureFormat {
+    RGBA32 = 4,
+    RGBAHalf = 17,
     ASTC_4x4 = 48,
     ASTC_5x5 = 49,
     ASTC_6x6 = 50,

@@ -6,6 +6,8 @@
 #include "FrameworkAOT/Utility/ILogService.h"
 #include "FrameworkAOT/Utility/IZKLogger.h"
 #include "FrameworkAOT/Utility/TivGame.h"
+#include "Scripts/GPUSkinning/Scripts/FakeAniStateMachineData.h"
+#include "Scripts/GPUSkinning/Scripts/GPUSkinningPlayerMono.h"
 
 namespace Norvane {
 
@@ -16,6 +18,10 @@ void RegisterUtilityTypes() {
     Engine::RegisterType<ILogService>("ZKEngine.Runtime.Meta.ILogService").Interface().Implements<IService>();
     Engine::RegisterType<IZKLogger>("ZKEngine.Runtime.Meta.IZKLogger").Interface().Implements<ILogService>();
     Engine::RegisterType<TivGame>("Norvane.TivGame").Base<Engine::ScriptComponent>();
+    Engine::RegisterType<GPUSkinningAnimation>("GPUSkinningAnimation").Base<Engine::Object>();
+    Engine::RegisterType<GPUSkinningPlayerMono>("GPUSkinningPlayerMono").Base<Engine::ScriptComponent>();
+    Engine::RegisterType<GPUSkinningPlayerJoint>("GPUSkinningPlayerJoint").Base<Engine::ScriptComponent>();
+    Engine::RegisterType<FakeAniStateMachineData>("FakeAniStateMachineData").Base<Engine::ScriptComponent>();
     Engine::RegisterType<ZK::Game::AOT_holder>("ZK.Game.AOT_holder").Base<Engine::ScriptComponent>();
 }
 

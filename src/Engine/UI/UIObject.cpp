@@ -60,6 +60,17 @@ void UIObject::Dispose() {
     RemoveFromParent();
 }
 
+Vector2 UIObject::LocalToGlobal(Vector2 local) const {
+    Vector2 p = local;
+    for (const UIObject* o = this; o; o = o->m_Parent) p = p + Vector2{o->m_X, o->m_Y};
+    return p;
+}
+
+Vector2 UIObject::GlobalToLocal(Vector2 global) const {
+    Vector2 offset = LocalToGlobal({0, 0});
+    return global - offset;
+}
+
 std::string UIObject::Path() const {
     std::string path = m_Name;
     for (const UIObject* o = m_Parent; o && o->m_Parent; o = o->m_Parent) path = o->m_Name + "/" + path;

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "Engine/MathTypes.h"
+#include "Engine/SceneObject.h"
+
 namespace Engine::UI {
 
 class UIComponent;
@@ -68,6 +71,15 @@ public:
     // The object's path among its parents' children ("Alert/btnLeft"), for logs and errors.
     std::string Path() const;
 
+    // The scene object that displays this UI object in the scene (its transform places it); nullptr when it has
+    // none (the headless toolkit shows objects in the terminal, so only objects given one have it).
+    SceneObject* DisplayObject() const { return m_DisplayObject.Get(); }
+    void SetDisplayObject(SceneObject* object) { m_DisplayObject = Ref<SceneObject>(object); }
+    // A point in this object's coordinates in the coordinates of the top of its tree, and back (positions add up
+    // along the parents).
+    Vector2 LocalToGlobal(Vector2 local) const;
+    Vector2 GlobalToLocal(Vector2 global) const;
+
 protected:
     friend class UIComponent;
     friend class UIPackage;
@@ -86,6 +98,7 @@ private:
     std::shared_ptr<UIPackage> m_Package;  // keeps the item's description alive
     const UIItemDescription* m_Item = nullptr;
     bool m_Disposed = false;
+    Ref<SceneObject> m_DisplayObject;
 };
 
 }  // namespace Engine::UI

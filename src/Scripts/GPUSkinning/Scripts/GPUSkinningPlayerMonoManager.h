@@ -1,0 +1,20 @@
+#pragma once
+// The process-wide registry of GPU-skinning resources: one resources object per animation guid, shared by its
+// players and destroyed when the last one unregisters. Main thread only; owns the resources objects.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Scripts/GPUSkinning/Scripts/GPUSkinningPlayerResources.h"
+
+class GPUSkinningPlayerMonoManager {
+public:
+    std::vector<std::unique_ptr<GPUSkinningPlayerResources>> items;
+    Engine::Camera* camera = nullptr;
+
+    void Register(GPUSkinningAnimation* anim, Engine::Mesh* mesh, Engine::Material* originalMtrl,
+                  Engine::Material* originalShadowMtrl, const std::vector<uint8_t>* textureRawData,
+                  GPUSkinningPlayerMono* player, GPUSkinningPlayerResources*& resources);
+    void Unregister(GPUSkinningPlayerMono* player);
+    void SetCamera(Engine::Camera* cam);
+};
