@@ -216,7 +216,7 @@ struct BigManifest {
             b.sha256 = HashStream::Sha256Hex(b.name);
             b.tags = {"dlc"};
             if (i > 0) b.dependencies = {"bundle_" + std::to_string(i - 1)};
-            data.assets.push_back(AssetInfo{"Assets/Level/Object_" + std::to_string(i) + ".prefab", b.name, "SceneObject"});
+            data.assets.push_back(AssetInfo{"Assets/Level/Object_" + std::to_string(i) + ".prefab", b.name, "SceneObject", ""});
             data.bundles.push_back(std::move(b));
         }
         bytes = PackageManifest(std::move(data)).ToJson();
