@@ -58,7 +58,9 @@ public:
         m_Material = std::make_shared<Engine::Material>("crowd");
         std::vector<uint8_t> raw(64 * 64 * 8, 0);
         for (int i = 0; i < kPlayers; ++i) {
-            auto o = Engine::SceneObject::Create("p" + std::to_string(i));
+            std::string name = "p";  // appended, not "p" + text: GCC 12 -O3 misreads that as an overlapping copy
+            name += std::to_string(i);
+            auto o = Engine::SceneObject::Create(name);
             auto* mono = o->AddComponent<GPUSkinningPlayerMono>();
             mono->Init(m_Anim.get(), m_Mesh.get(), m_Material.get(), raw);
             mono->Player()->SetVisible(true);
