@@ -45,7 +45,7 @@ private:
     CustomCameraSettings m_CameraSettings;
     std::string m_ProfilerTag;
     Engine::ProfilingSampler m_ProfilingSampler;
-    bool m_UseRenderingLayerMask;
+    [[maybe_unused]] bool m_UseRenderingLayerMask;  // kept with the pass's settings; the filter already holds its effect
     uint32_t m_RenderingLayerMask;
     std::vector<Engine::ShaderTagId> m_ShaderTagIdList;
     Engine::RenderStateBlock m_RenderStateBlock;
