@@ -2,10 +2,6 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +14,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "Engine/LoopbackServer.h"
 
 namespace DevGate {
 
@@ -61,32 +59,6 @@ int Compare(const std::vector<long long>& a, const std::vector<long long>& b) {
     for (size_t i = 0; i < 3; ++i)
         if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     return 0;
-}
-
-// The socket of the connection between 127.0.0.1:localPort and remote:remotePort among this process's
-// descriptors; the calling handler serves it, so it stays open meanwhile.
-int FindConnectionSocket(int localPort, int remotePort) {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int found = -1;
-    while (dirent* e = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end) continue;
-        sockaddr_in local{}, peer{};
-        socklen_t len = sizeof local;
-        if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &len) != 0 ||
-            local.sin_family != AF_INET)
-            continue;
-        len = sizeof peer;
-        if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-        if (ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == remotePort) {
-            found = static_cast<int>(fd);
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
 }
 
 }  // namespace
@@ -194,14 +166,7 @@ void DevGateServer::Impl::Handle(const httplib::Request& req, httplib::Response&
         return;
     }
     if (fault && fault->kind == GateFault::Kind::Reset) {
-        // Disconnecting the socket (connect with AF_UNSPEC) aborts the connection with a RST at once; the
-        // descriptor stays valid for the server, which closes it as usual.
-        const int fd = FindConnectionSocket(req.local_port, req.remote_port);
-        if (fd >= 0) {
-            sockaddr unspec{};
-            unspec.sa_family = AF_UNSPEC;
-            ::connect(fd, &unspec, sizeof unspec);
-        }
+        Engine::LoopbackServer::AbortConnection(req.local_port, req.remote_port);
         res.status = 500;
         return;
     }
@@ -243,13 +208,8 @@ int DevGateServer::Start(int port) {
     s.server.Post(".*", handler);
     s.server.Put(".*", handler);
     s.server.Delete(".*", handler);
-    if (port == 0) {
-        s.port = s.server.bind_to_any_port("127.0.0.1");
-        if (s.port <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
-    } else {
-        if (!s.server.bind_to_port("127.0.0.1", port)) throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
-        s.port = port;
-    }
+    s.port = Engine::LoopbackServer::Bind(s.server, port);
+    if (s.port < 0) throw std::runtime_error(port == 0 ? "cannot bind 127.0.0.1" : "cannot bind 127.0.0.1:" + std::to_string(port));
     s.thread = std::thread([impl = m_Impl.get()] { impl->server.listen_after_bind(); });
     return s.port;
 }

@@ -8,6 +8,7 @@
 
 #include "Engine/Component.h"
 #include "Engine/EngineTypes.h"
+#include "Engine/JsonFields.h"
 #include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/SceneObject.h"
@@ -484,34 +485,6 @@ Scene Player::LoadScene(const std::string& nameOrPath, LoadSceneMode mode) {
     return LoadSceneFromJson(name, nameOrPath, doc, mode);
 }
 
-namespace {
-// [x, y, z]; anything else (a wrong kind, a number out of a float's range) is an error line and the fallback.
-Vector3 ReadVector3(const nlohmann::json& j, Vector3 fallback, const std::string& where) {
-    Vector3 v = fallback;
-    std::optional<std::string> error;
-    if (!j.is_array() || j.size() != 3)
-        error = "expected [x, y, z], got " + j.dump();
-    else if (!(error = JsonTo(j[0], v.x)) && !(error = JsonTo(j[1], v.y)))
-        error = JsonTo(j[2], v.z);
-    if (!error) return v;
-    Debug::LogError(where + " has a value of the wrong kind: " + *error);
-    return fallback;
-}
-
-// The integer at `key`, or `fallback` when absent; a wrong kind or a value out of range is an error line and
-// the fallback.
-int ReadInt(const nlohmann::json& j, const char* key, int fallback, const std::string& where) {
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    int value = fallback;
-    if (auto error = JsonTo(*it, value)) {
-        Debug::LogError(where + ": \"" + key + "\" has a value of the wrong kind: " + *error);
-        return fallback;
-    }
-    return value;
-}
-}  // namespace
-
 Scene Player::LoadSceneFromJson(const std::string& name, const std::string& path, const nlohmann::json& doc,
                                 LoadSceneMode mode) {
     if (!doc.is_object() || (doc.contains("objects") && !doc["objects"].is_array())) {
@@ -547,12 +520,12 @@ Scene Player::LoadSceneFromJson(const std::string& name, const std::string& path
         auto object = CreateSceneObject(j.value("name", std::string("New Game Object")), handle);
         object->m_ActiveSelf = j.value("active", true);
         const std::string where = "Scene '" + name + "', object '" + object->Name() + "'";
-        object->m_Layer = ReadInt(j, "layer", 0, where);
+        object->m_Layer = ReadJsonInt(j, "layer", 0, where);
         object->m_Tag = j.value("tag", std::string("Untagged"));
         if (j.contains("position"))
-            object->m_Transform.m_LocalPosition = ReadVector3(j["position"], {}, where + ": \"position\"");
+            object->m_Transform.m_LocalPosition = ReadJsonVector3(j["position"], {}, where + ": \"position\"");
         if (j.contains("scale"))
-            object->m_Transform.m_LocalScale = ReadVector3(j["scale"], {1, 1, 1}, where + ": \"scale\"");
+            object->m_Transform.m_LocalScale = ReadJsonVector3(j["scale"], {1, 1, 1}, where + ": \"scale\"");
         if (parent) object->m_Transform.SetParent(parent, false);
         if (j.value("dontDestroyOnLoad", false)) keepAcrossScenes.emplace_back(object.get(), true);
         if (auto it = j.find("components"); it != j.end() && it->is_array()) {

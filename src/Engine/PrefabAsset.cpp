@@ -8,40 +8,12 @@
 #include <string>
 
 #include "Engine/Component.h"
+#include "Engine/JsonFields.h"
 #include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/SceneObject.h"
 
 namespace Engine {
-
-namespace {
-
-// [x, y, z] of numbers a float holds; anything else is the fallback (an error line when numbers are out of range).
-Vector3 ReadVector3(const nlohmann::json& j, Vector3 fallback, const std::string& where) {
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-        return fallback;
-    Vector3 v = fallback;
-    std::optional<std::string> error;
-    if (!(error = JsonTo(j[0], v.x)) && !(error = JsonTo(j[1], v.y))) error = JsonTo(j[2], v.z);
-    if (!error) return v;
-    Debug::LogError(where + " has a value of the wrong kind: " + *error);
-    return fallback;
-}
-
-// The integer at `key`, or `fallback` when absent; a wrong kind or a value out of range is an error line and
-// the fallback.
-int ReadInt(const nlohmann::json& j, const char* key, int fallback, const std::string& where) {
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    int value = fallback;
-    if (auto error = JsonTo(*it, value)) {
-        Debug::LogError(where + ": \"" + key + "\" has a value of the wrong kind: " + *error);
-        return fallback;
-    }
-    return value;
-}
-
-}  // namespace
 
 PrefabAsset::PrefabAsset() = default;
 PrefabAsset::~PrefabAsset() = default;
@@ -87,12 +59,12 @@ std::vector<SceneObject*> PrefabAsset::Instantiate(Transform* parent) const {
         if (under) object->GetTransform().SetParent(under, false);
         if (!top) object->SetActive(j.value("active", true));
         const std::string where = "Prefab " + Name() + ", object '" + object->Name() + "'";
-        object->SetLayer(ReadInt(j, "layer", 0, where));
+        object->SetLayer(ReadJsonInt(j, "layer", 0, where));
         object->SetTag(j.value("tag", std::string("Untagged")));
         if (j.contains("position"))
-            object->GetTransform().SetLocalPosition(ReadVector3(j["position"], {}, where + ": \"position\""));
+            object->GetTransform().SetLocalPosition(ReadJsonVector3(j["position"], {}, where + ": \"position\""));
         if (j.contains("scale"))
-            object->GetTransform().SetLocalScale(ReadVector3(j["scale"], {1, 1, 1}, where + ": \"scale\""));
+            object->GetTransform().SetLocalScale(ReadJsonVector3(j["scale"], {1, 1, 1}, where + ": \"scale\""));
         if (auto it = j.find("components"); it != j.end() && it->is_array()) {
             for (const auto& cj : *it) {
                 if (!cj.is_object()) continue;

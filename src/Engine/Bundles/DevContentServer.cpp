@@ -3,11 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,14 +17,13 @@
 
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/PathGlob.h"
+#include "Engine/LoopbackServer.h"
 
 namespace Engine::Bundles {
 
 using nlohmann::json;
 
 namespace {
-
-constexpr int kListenBacklog = 1024;  // connections waiting to be accepted (the kernel caps it at somaxconn)
 
 int64_t IntField(const json& j, const char* key, int64_t fallback) {
     auto it = j.find(key);
@@ -71,32 +66,6 @@ json ParseJson(const std::string& text) {
     } catch (const json::exception& e) {
         throw BundleError(std::string("fault description is not valid JSON: ") + e.what());
     }
-}
-
-// The socket of the connection between 127.0.0.1:localPort and remote:remotePort, found among this
-// process's descriptors. The connection is the one the calling handler serves, so it stays open meanwhile.
-int FindConnectionSocket(int localPort, int remotePort) {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int found = -1;
-    while (dirent* e = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end) continue;
-        sockaddr_in local{}, peer{};
-        socklen_t len = sizeof local;
-        if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &len) != 0 ||
-            local.sin_family != AF_INET)
-            continue;
-        len = sizeof peer;
-        if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-        if (ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == remotePort) {
-            found = static_cast<int>(fd);
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
 }
 
 }  // namespace
@@ -235,14 +204,7 @@ void DevContentServer::Impl::Handle(const httplib::Request& req, httplib::Respon
                 Sleep(plan.delayMs);
             }
             if (plan.resetAfter >= 0 && *sent >= plan.resetAfter) {
-                // Disconnecting a TCP socket (connect with AF_UNSPEC) aborts the connection with a RST at
-                // once; the descriptor stays valid for the server, which then closes it as usual.
-                const int fd = FindConnectionSocket(localPort, remotePort);
-                if (fd >= 0) {
-                    sockaddr unspec{};
-                    unspec.sa_family = AF_UNSPEC;
-                    ::connect(fd, &unspec, sizeof unspec);
-                }
+                Engine::LoopbackServer::AbortConnection(localPort, remotePort);
                 return false;
             }
             if (plan.truncateAfter >= 0 && *sent >= plan.truncateAfter) return false;
@@ -281,21 +243,8 @@ int DevContentServer::Start(int port) {
     s.server.Get(R"(/.*)", [impl = m_Impl.get()](const httplib::Request& req, httplib::Response& res) {
         impl->Handle(req, res);
     });
-    // The listening socket is remembered so that its backlog can be raised once it listens: the library
-    // listens with a backlog of 5, which makes parallel clients wait a second for a retried connect.
-    auto listening = std::make_shared<std::atomic<int>>(-1);
-    s.server.set_socket_options([listening](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listening->store(sock);
-    });
-    if (port == 0) {
-        s.port = s.server.bind_to_any_port("127.0.0.1");
-        if (s.port <= 0) throw BundleError("cannot bind 127.0.0.1");
-    } else {
-        if (!s.server.bind_to_port("127.0.0.1", port)) throw BundleError("cannot bind 127.0.0.1:" + std::to_string(port));
-        s.port = port;
-    }
-    if (const int sock = listening->load(); sock >= 0) ::listen(sock, kListenBacklog);  // raises the backlog
+    s.port = Engine::LoopbackServer::Bind(s.server, port);
+    if (s.port < 0) throw BundleError(port == 0 ? "cannot bind 127.0.0.1" : "cannot bind 127.0.0.1:" + std::to_string(port));
     s.thread = std::thread([impl = m_Impl.get()] { impl->server.listen_after_bind(); });
     return s.port;
 }
