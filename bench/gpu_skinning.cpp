@@ -30,10 +30,7 @@ public:
         m_Dir = std::filesystem::temp_directory_path() / ("zk-bench-skin-" + std::to_string(std::random_device{}()));
         Engine::PlayerConfig config;
         config.manualClock = true;
-        config.dataPath = (m_Dir / "data").string();
-        config.persistentDataPath = (m_Dir / "persistent").string();
-        config.temporaryCachePath = (m_Dir / "cache").string();
-        config.streamingAssetsPath = (m_Dir / "streaming").string();
+        config.PlaceFoldersIn(m_Dir.string());
         Engine::Debug::SetDefaultSinkEnabled(false);
         m_Player = std::make_unique<Engine::Player>(config);
 

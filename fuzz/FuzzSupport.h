@@ -36,11 +36,7 @@ inline Engine::Player& FuzzPlayer() {
         const auto& dir = WorkFolder();
         Engine::PlayerConfig c;
         c.manualClock = true;
-        c.dataPath = (dir / "data").string();
-        c.persistentDataPath = (dir / "persistent").string();
-        c.streamingAssetsPath = (dir / "streaming").string();
-        c.temporaryCachePath = (dir / "cache").string();
-        c.sceneFolders = {(dir / "scenes").string()};
+        c.PlaceFoldersIn(dir.string());
         return new Engine::Player(c);  // lives until the process ends
     }();
     return *player;

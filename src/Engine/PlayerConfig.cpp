@@ -141,6 +141,15 @@ void PlayerConfig::ApplyArguments(const std::vector<std::string>& args) {
     Apply(values);
 }
 
+void PlayerConfig::PlaceFoldersIn(const std::string& dir) {
+    const std::filesystem::path root(dir);
+    dataPath = (root / "data").string();
+    persistentDataPath = (root / "persistent").string();
+    streamingAssetsPath = (root / "streaming").string();
+    temporaryCachePath = (root / "cache").string();
+    sceneFolders = {(root / "scenes").string()};
+}
+
 void PlayerConfig::ResolvePaths() {
     namespace fs = std::filesystem;
     fs::path base = fs::current_path() / "player";

@@ -92,6 +92,9 @@ struct PlayerConfig {
     void ApplyArguments(const std::vector<std::string>& args);
     // Fills empty paths and creates the folders.
     void ResolvePaths();
+    // Puts every folder inside `dir`: "data", "persistent", "streaming", "cache", and "scenes" as the one
+    // scene folder (tests, benchmarks and fuzz targets run players in a temporary folder).
+    void PlaceFoldersIn(const std::string& dir);
 };
 
 }  // namespace Engine

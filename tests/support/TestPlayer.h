@@ -14,11 +14,7 @@ namespace ZKTest {
 inline Engine::PlayerConfig ManualPlayerConfig(const TempDir& dir) {
     Engine::PlayerConfig c;
     c.manualClock = true;
-    c.dataPath = (dir / "data").string();
-    c.persistentDataPath = (dir / "persistent").string();
-    c.streamingAssetsPath = (dir / "streaming").string();
-    c.temporaryCachePath = (dir / "cache").string();
-    c.sceneFolders = {(dir / "scenes").string()};
+    c.PlaceFoldersIn(dir.Str());
     return c;
 }
 
