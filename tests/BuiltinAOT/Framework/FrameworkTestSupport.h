@@ -37,6 +37,17 @@ public:
             if (line.level == l && line.message == text) return true;
         return false;
     }
+    // A line of any level with exactly `text`, or with `fragment` in it.
+    bool Has(const std::string& text) const {
+        for (auto& line : lines)
+            if (line.message == text) return true;
+        return false;
+    }
+    bool HasFragment(const std::string& fragment) const {
+        for (auto& line : lines)
+            if (line.message.find(fragment) != std::string::npos) return true;
+        return false;
+    }
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;
         for (auto& line : lines) out.push_back(line.message);

@@ -49,16 +49,8 @@ protected:
         roots.push_back(root);
         return root.get();
     }
-    bool FrameworkLogHas(const std::string& text) const {
-        for (auto& line : logHelper->lines)
-            if (line.message == text) return true;
-        return false;
-    }
-    bool FrameworkLogContains(const std::string& fragment) const {
-        for (auto& line : logHelper->lines)
-            if (line.message.find(fragment) != std::string::npos) return true;
-        return false;
-    }
+    bool FrameworkLogHas(const std::string& text) const { return logHelper->Has(text); }
+    bool FrameworkLogContains(const std::string& fragment) const { return logHelper->HasFragment(fragment); }
 
     Engine::PlayerConfig config;
     std::unique_ptr<Engine::Player> player;

@@ -46,16 +46,8 @@ protected:
     void WriteResource(const std::string& name, const std::string& content) const {
         dir.Write("data/Resources/" + name + ".json", content);
     }
-    bool FrameworkLogHas(const std::string& text) const {
-        for (auto& line : logHelper->lines)
-            if (line.message == text) return true;
-        return false;
-    }
-    bool FrameworkLogContains(const std::string& fragment) const {
-        for (auto& line : logHelper->lines)
-            if (line.message.find(fragment) != std::string::npos) return true;
-        return false;
-    }
+    bool FrameworkLogHas(const std::string& text) const { return logHelper->Has(text); }
+    bool FrameworkLogContains(const std::string& fragment) const { return logHelper->HasFragment(fragment); }
     std::string ReadDataFile(const std::string& name) const { return ZKTest::ReadFile(dir / ("persistent/" + name)); }
 
     Engine::PlayerConfig config;
