@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Engine/Bundles/BundleTypes.h"
+#include "Engine/Cancellation.h"
 
 namespace Engine {
 class Scheduler;
@@ -17,9 +19,15 @@ namespace Engine::Bundles {
 
 // Base of every operation and handle of the package layer: a status (processing, then succeeded or failed),
 // an error text when it failed, and completion on the main thread inside the player loop. An operation is
-// awaitable from an Engine::Task (`co_await *operation;`); awaiting never throws for a failed operation (read
-// Status and Error), only OperationCanceledException when the player shuts down first. Main thread only.
+// awaitable from an Engine::Task (`co_await *operation;`, or `co_await operation->WithCancellation(token);`
+// to let a token end the wait); awaiting never throws for a failed operation (read Status and Error), only
+// OperationCanceledException when the token or the player's shutdown comes first. Main thread only.
 class AsyncOperationBase : public std::enable_shared_from_this<AsyncOperationBase> {
+    // Which of the two ends of a cancellable await came first (shared with the operation and the token's
+    // registration, which may run on the thread that cancels).
+    enum class AwaitEnd { Pending, Completed, Cancelled };
+    using AwaitRace = std::atomic<AwaitEnd>;
+
 public:
     AsyncOperationBase() = default;
     virtual ~AsyncOperationBase() = default;
@@ -44,6 +52,39 @@ public:
     };
     Awaiter operator co_await() noexcept { return Awaiter{this}; }
 
+    // An await of the operation that `token` can end. The task resumes in the task phase after the operation
+    // completes or the token is cancelled, whichever comes first; after a cancellation (also one made before
+    // the await, which wins over an operation already done) the await throws OperationCanceledException.
+    // Nothing polls: the operation's completion and a registration on the token resume the task, and the
+    // registration and the operation's record of the waiter are removed when the await ends, so a completion
+    // after a cancellation (or a cancellation after the completion) resumes nothing. The awaiter holds the
+    // operation (which must be owned by a std::shared_ptr) while it lives. Awaited on the main thread; the
+    // token may be cancelled from any thread.
+    class CancellableAwaiter {
+    public:
+        CancellableAwaiter(std::shared_ptr<AsyncOperationBase> operation, CancellationToken token);
+        ~CancellableAwaiter() { End(); }
+        CancellableAwaiter(const CancellableAwaiter&) = delete;
+        CancellableAwaiter& operator=(const CancellableAwaiter&) = delete;
+
+        bool await_ready() const noexcept { return m_Token.IsCancellationRequested() || m_Operation->IsDone(); }
+        bool await_suspend(std::coroutine_handle<> handle);
+        void await_resume();
+
+    private:
+        void End();
+        std::shared_ptr<AsyncOperationBase> m_Operation;
+        CancellationToken m_Token;
+        std::shared_ptr<AwaitRace> m_Race;
+        Scheduler* m_Scheduler = nullptr;  // set while the task is suspended here
+        uint64_t m_Waiter = 0;
+        int m_Registration = 0;
+        bool m_ShutDown = false;  // resumed by the player's shutdown
+    };
+    CancellableAwaiter WithCancellation(CancellationToken token) {
+        return CancellableAwaiter(shared_from_this(), std::move(token));
+    }
+
 protected:
     void SetProcessing() { m_Status = EOperationStatus::Processing; }
     // Ends the operation (main thread): sets the outcome, runs the completion callbacks and resumes the tasks
@@ -53,10 +94,16 @@ protected:
 private:
     friend class PackageCore;
     friend class AssetProvider;
+    // A task suspended on this operation; `race` is set for a cancellable await.
+    struct Waiter {
+        Scheduler* scheduler;
+        uint64_t id;
+        std::shared_ptr<AwaitRace> race;
+    };
     EOperationStatus m_Status = EOperationStatus::None;
     std::string m_Error;
     std::vector<std::function<void()>> m_Callbacks;
-    std::vector<std::pair<Scheduler*, uint64_t>> m_Waiters;
+    std::vector<Waiter> m_Waiters;
 };
 
 }  // namespace Engine::Bundles

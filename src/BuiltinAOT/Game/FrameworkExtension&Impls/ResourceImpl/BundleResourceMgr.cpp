@@ -223,7 +223,7 @@ Engine::Task<BundleResourceMgr::ResourcePackagePtr> BundleResourceMgr::InitPacka
     ResourcePackagePtr package = PackageSystem::CreatePackage(packageName);
     if (packageName == SDefaultPackage) PackageSystem::SetDefaultPackage(package);
     auto initialization = package->InitializeAsync(CreateInitParameters(packageName, verifyLevel, playMode));
-    co_await WaitDone(initialization);
+    co_await *initialization;
     if (initialization->Status() != Bundles::EOperationStatus::Succeeded) {
         Engine::Debug::LogError("InitPackage failed: " + initialization->Error() + " " + initialization->TypeName());
         co_return nullptr;
@@ -240,7 +240,7 @@ Engine::Task<BundleResourceMgr::ResourcePackagePtr> BundleResourceMgr::InitPacka
     while (true) {
         ++tryCount;
         auto update = package->UpdatePackageManifestAsync(version, kTimeoutSeconds);
-        co_await WaitDone(update);
+        co_await *update;
         if (ended()) co_return nullptr;
         if (update->Status() == Bundles::EOperationStatus::Succeeded) break;
         const std::string error = update->Error();
@@ -273,7 +273,7 @@ Engine::Task<BundleResourceMgr::ResourcePackagePtr> BundleResourceMgr::InitPacka
 Engine::Task<> BundleResourceMgr::ClearCorruptedManifestFiles(ResourcePackagePtr package, std::string version) {
     try {
         auto clear = package->ClearCacheFilesAsync(Bundles::EFileClearMode::ClearManifestFilesOfVersion, version);
-        co_await WaitDone(clear);
+        co_await *clear;
         if (clear->Status() == Bundles::EOperationStatus::Succeeded)
             Engine::Debug::Log("Successfully cleared corrupted manifest and hash files for version: " + version);
         else

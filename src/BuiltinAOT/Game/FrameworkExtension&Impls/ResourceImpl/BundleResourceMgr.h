@@ -12,16 +12,15 @@
 #include <any>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "BuiltinAOT/Framework/Base/FrameworkLinkedList.h"
 #include "BuiltinAOT/Framework/Base/FrameworkManagerBase.h"
 #include "BuiltinAOT/Framework/Resource/IResourceMgr.h"
+#include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgrHandles.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IHotUpdateView.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/IBundleFileOpener.h"
@@ -124,7 +123,8 @@ public:
     void LoadAssetAsync(const Engine::Type* assetType, const std::string& assetPath,
                         const ZK::FW::LoadAssetCallbacks& loadAssetCallbacks, std::any userData) override;
     void UnloadAsset(Engine::Object* asset) override;
-    // 0 released; -1 null object, or a destroyed one (its load is still released); -2 no record; -3 empty record.
+    // 0 released; -1 null object, or a destroyed one (its load is still released); -2 no record. (-3, an empty
+    // record, is never answered: the record of an object goes with its last load.)
     int RemoveAndReleaseAssetHandle(Engine::Object* assetObject);
     Engine::Task<std::optional<std::string>> LoadVideoAsync(std::string videoPath) override;
     void UnloadVideo(const std::string& videoPath) override;
@@ -157,9 +157,9 @@ public:
         return _dynamicResDownloader;
     }
     // Number of recorded loads (asset handles, scene handles, video handles).
-    size_t LoadedAssetHandleCount() const;
-    size_t LoadedSceneHandleCount() const;
-    size_t LoadedVideoHandleCount() const;
+    size_t LoadedAssetHandleCount() const { return _loadedAssetHandles.Count(); }
+    size_t LoadedSceneHandleCount() const { return _loadedSceneHandles.Count(); }
+    size_t LoadedVideoHandleCount() const { return _loadedVideoHandles.Count(); }
 
     static int GetOptimalDownloadThreadCount();
 
@@ -170,10 +170,9 @@ protected:
                                                     const std::string& assetPath) override;
 
 private:
-    struct AssetRecord {
-        std::weak_ptr<Engine::Object> asset;
-        std::vector<std::shared_ptr<Engine::Bundles::AssetHandle>> handles;  // in the order they were added
-    };
+    using AssetHandles = BundleHandleTable<int, Engine::Bundles::AssetHandle>;
+    using SceneHandles = BundleHandleTable<std::string, Engine::Bundles::SceneHandle>;
+    using VideoHandles = BundleHandleTable<std::string, Engine::Bundles::RawFileHandle>;
 
     Engine::Task<bool> _InitResource(EVerifyLevel verifyLevel, std::string version);
     Engine::Task<ResourcePackagePtr> InitPackage(std::string packageName, EVerifyLevel verifyLevel, PlayMode playMode,
@@ -209,9 +208,9 @@ private:
     bool _assetBundleMode = false;
     Engine::CancellationTokenSource _cancellation;
     std::shared_ptr<IHotUpdateView> _hotUpdateView;
-    std::unordered_map<int, AssetRecord> _loadedAssetHandles;  // by the asset's instance id
-    std::unordered_map<std::string, std::deque<std::shared_ptr<Engine::Bundles::SceneHandle>>> _loadedSceneHandles;
-    std::unordered_map<std::string, std::vector<std::shared_ptr<Engine::Bundles::RawFileHandle>>> _loadedVideoHandles;
+    AssetHandles _loadedAssetHandles;  // by the asset's instance id
+    SceneHandles _loadedSceneHandles;  // by the scene's asset path
+    VideoHandles _loadedVideoHandles;  // by the video's asset path
     std::shared_ptr<Engine::Bundles::ResourceDownloader> _dynamicResDownloader;
     std::shared_ptr<Engine::Bundles::ResourceDownloader> _dynamicResVideoDownloader;
     ZK::FW::FrameworkLinkedList<std::string> _highPriorityAssetsPendingList;

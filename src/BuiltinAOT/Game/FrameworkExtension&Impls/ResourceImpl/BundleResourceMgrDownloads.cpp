@@ -136,10 +136,10 @@ Engine::Task<std::string> BundleResourceMgr::DownloadDynamicResAsync() {
         _highPriorityAssetsPendingList.Clear();
     }
     mainDownloader->Begin();
-    co_await WaitDone(mainDownloader, token);
+    co_await mainDownloader->WithCancellation(token);
     if (videoDownloader) {
         videoDownloader->Begin();
-        co_await WaitDone(videoDownloader, token);
+        co_await videoDownloader->WithCancellation(token);
     }
     co_return "complete.";
 }
@@ -191,7 +191,7 @@ Engine::Task<> BundleResourceMgr::PreDownloadVersionAsync(std::vector<ResourcePa
             while (true) {
                 ++tryCount;
                 auto content = package->PreDownloadContentAsync(version, kTimeoutSeconds);
-                co_await WaitDone(content, token);
+                co_await content->WithCancellation(token);
                 if (content->Status() != Bundles::EOperationStatus::Succeeded) {
                     Norvane::Log::Error("PreDownload package {0} Version {1} Manifest(try times:{2}) failed: {3}",
                                         package->PackageName(), version, tryCount, content->Error());
@@ -201,7 +201,7 @@ Engine::Task<> BundleResourceMgr::PreDownloadVersionAsync(std::vector<ResourcePa
                 }
                 auto downloader = content->CreateResourceDownloader(maxThread, kTriesPerFile, kTimeoutSeconds);
                 downloader->Begin();
-                co_await WaitDone(downloader, token);
+                co_await downloader->WithCancellation(token);
                 if (downloader->Status() != Bundles::EOperationStatus::Succeeded) {
                     Norvane::Log::Error("PreDownload package {0} Version {1}(try times:{2}) failed: {3}",
                                         package->PackageName(), version, tryCount, downloader->Error());
@@ -223,9 +223,9 @@ Engine::Task<std::string> BundleResourceMgr::ClearExpiredCacheFileAsync() {
             if (!package) continue;
             Engine::Debug::Log(Engine::Format("Clear expired file in package: {0}", package->PackageName()));
             auto manifests = package->ClearCacheFilesAsync(Bundles::EFileClearMode::ClearUnusedManifestFiles);
-            co_await WaitDone(manifests, token);
+            co_await manifests->WithCancellation(token);
             auto bundles = package->ClearCacheFilesAsync(Bundles::EFileClearMode::ClearUnusedBundleFiles);
-            co_await WaitDone(bundles, token);
+            co_await bundles->WithCancellation(token);
         }
         co_return "complete.";
     } catch (const OperationCanceledException&) {

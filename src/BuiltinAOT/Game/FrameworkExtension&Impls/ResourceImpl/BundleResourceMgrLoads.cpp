@@ -71,8 +71,7 @@ std::shared_ptr<Engine::Object> BundleResourceMgr::LoadAssetSyncImpl(const Engin
     Engine::Object* asset = AssetOfType(*handle, assetType);
     if (!asset) {
         // Nothing to record: the handle goes at once, with whatever it loaded.
-        handle->Release();
-        _package->TryUnloadUnusedAsset(handle->GetAssetInfo());
+        ReleaseAndUnloadUnused(*handle, _package.get());
         return nullptr;
     }
     AddAssetHandle(asset, handle);
@@ -88,11 +87,10 @@ Engine::Task<std::shared_ptr<Engine::Object>> BundleResourceMgr::LoadAssetAsyncO
     }
     std::weak_ptr<Engine::Object> self = weak_from_this();
     std::shared_ptr<Bundles::AssetHandle> handle = package->LoadAssetAsync(path, assetType, 0);
-    co_await WaitDone(handle);
+    co_await *handle;
     Engine::Object* asset = AssetOfType(*handle, assetType);
     if (!asset || !Alive(self)) {
-        handle->Release();
-        package->TryUnloadUnusedAsset(handle->GetAssetInfo());
+        ReleaseAndUnloadUnused(*handle, package.get());
         co_return nullptr;
     }
     AddAssetHandle(asset, handle);
@@ -117,14 +115,11 @@ Engine::Task<> BundleResourceMgr::LoadAssetRoutine(const Engine::Type* assetType
     std::weak_ptr<Engine::Object> self = weak_from_this();
     std::shared_ptr<Bundles::AssetHandle> handle = package->LoadAssetAsync(assetPath, assetType, 0);
     CancellationToken token = _cancellation.Token();
-    co_await WaitDone(handle);
+    co_await *handle;
 
     if (token.IsCancellationRequested() || !Alive(self)) {
         Log::Info("_LoadAssetAsync canceled: " + assetPath);
-        if (handle->IsValid()) {
-            handle->Release();
-            package->TryUnloadUnusedAsset(handle->GetAssetInfo());
-        }
+        if (handle->IsValid()) ReleaseAndUnloadUnused(*handle, package.get());
         co_return;
     }
     if (Engine::Object* asset = AssetOfType(*handle, assetType)) {
@@ -137,8 +132,7 @@ Engine::Task<> BundleResourceMgr::LoadAssetRoutine(const Engine::Type* assetType
     std::string error = handle->Error();
     if (error.empty() && handle->AssetObject() && assetType)
         error = "the asset " + assetPath + " is not a " + assetType->FullName();
-    handle->Release();
-    package->TryUnloadUnusedAsset(handle->GetAssetInfo());
+    ReleaseAndUnloadUnused(*handle, package.get());
     if (callbacks.LoadAssetFailureCallback()) callbacks.LoadAssetFailureCallback()(assetPath, error, userData);
 }
 
@@ -147,15 +141,8 @@ void BundleResourceMgr::AddAssetHandle(Engine::Object* assetObj, const std::shar
         Engine::Debug::LogError("AddAssetHandle null data");
         return;
     }
-    AssetRecord& record = _loadedAssetHandles[assetObj->GetInstanceID()];
-    record.asset = assetObj->weak_from_this();
-    for (auto& h : record.handles) {
-        if (h == handle) {
-            Log::Error("AddAssetHandle 重复添加相同handle: {0}", handle->ToString());
-            return;
-        }
-    }
-    record.handles.push_back(handle);
+    if (_loadedAssetHandles.Add(assetObj->GetInstanceID(), handle) == AssetHandles::AddResult::AlreadyHeld)
+        Log::Error("AddAssetHandle 重复添加相同handle: {0}", handle->ToString());
 }
 
 void BundleResourceMgr::UnloadAsset(Engine::Object* asset) { RemoveAndReleaseAssetHandle(asset); }
@@ -165,19 +152,11 @@ int BundleResourceMgr::RemoveAndReleaseAssetHandle(Engine::Object* assetObject) 
         Log::Error("RemoveAndReleaseAssetHandle assetObject is null");
         return -1;
     }
-    auto it = _loadedAssetHandles.find(assetObject->GetInstanceID());
-    if (it == _loadedAssetHandles.end()) {
+    std::shared_ptr<Bundles::AssetHandle> handle = _loadedAssetHandles.TakeOldest(assetObject->GetInstanceID());
+    if (!handle) {
         Log::Error("RemoveAndReleaseAssetHandle {0} 没有加载记录, {1}", assetObject->Name(), assetObject->ToString());
         return -2;
     }
-    AssetRecord& record = it->second;
-    if (record.handles.empty()) {
-        Log::Error("RemoveAndReleaseAssetHandle {0} 已经被清空, {1}", assetObject->Name(), assetObject->ToString());
-        return -3;
-    }
-    std::shared_ptr<Bundles::AssetHandle> handle = record.handles.front();
-    record.handles.erase(record.handles.begin());
-    if (record.handles.empty()) _loadedAssetHandles.erase(it);
     if (assetObject->IsDestroyed()) {
         // Destroyed (by its package going, or by someone else): it counts as null, and its load is still let go
         // so that the record does not outlive it.
@@ -185,12 +164,10 @@ int BundleResourceMgr::RemoveAndReleaseAssetHandle(Engine::Object* assetObject) 
         handle->Release();
         return -1;
     }
-    if (handle->IsValid()) {
-        handle->Release();
-        if (_package) _package->TryUnloadUnusedAsset(handle->GetAssetInfo());
-    } else {
+    if (handle->IsValid())
+        ReleaseAndUnloadUnused(*handle, _package.get());
+    else
         Log::Error("RemoveAndReleaseAssetHandle handle is InValid!! " + assetObject->Name());
-    }
     return 0;
 }
 
@@ -203,7 +180,7 @@ Engine::Task<std::optional<std::string>> BundleResourceMgr::LoadVideoAsync(std::
     std::weak_ptr<Engine::Object> self = weak_from_this();
     std::shared_ptr<Bundles::RawFileHandle> handle = package->LoadRawFileAsync(videoPath, 0);
     CancellationToken token = _cancellation.Token();
-    co_await WaitDone(handle);
+    co_await *handle;
     if (token.IsCancellationRequested() || !Alive(self)) {
         Log::Info("LoadVideo canceled. " + videoPath);
         if (handle->IsValid()) handle->Release();
@@ -223,14 +200,8 @@ void BundleResourceMgr::AddVideoHandle(const std::string& videoPath,
         Engine::Debug::LogError("AddVideoHandle null data");
         return;
     }
-    auto& handles = _loadedVideoHandles[videoPath];
-    for (auto& h : handles) {
-        if (h == handle) {
-            Log::Error("AddVideoHandle 重复添加相同handle, path==" + videoPath);
-            return;
-        }
-    }
-    handles.push_back(handle);
+    if (_loadedVideoHandles.Add(videoPath, handle) == VideoHandles::AddResult::AlreadyHeld)
+        Log::Error("AddVideoHandle 重复添加相同handle, path==" + videoPath);
 }
 
 void BundleResourceMgr::UnloadVideo(const std::string& videoPath) {
@@ -238,24 +209,13 @@ void BundleResourceMgr::UnloadVideo(const std::string& videoPath) {
         Log::Error("UnloadVideo videoPath is null");
         return;
     }
-    auto it = _loadedVideoHandles.find(videoPath);
-    if (it == _loadedVideoHandles.end()) {
+    std::shared_ptr<Bundles::RawFileHandle> handle = _loadedVideoHandles.TakeOldest(videoPath);
+    if (!handle)
         Log::Error("UnloadVideo " + videoPath + " 没有加载记录");
-        return;
-    }
-    if (it->second.empty()) {
-        Log::Error("UnloadVideo " + videoPath + " 已经被清空");
-        return;
-    }
-    std::shared_ptr<Bundles::RawFileHandle> handle = it->second.front();
-    it->second.erase(it->second.begin());
-    if (it->second.empty()) _loadedVideoHandles.erase(it);
-    if (handle->IsValid()) {
-        handle->Release();
-        if (_videoPackage) _videoPackage->TryUnloadUnusedAsset(handle->GetAssetInfo());
-    } else {
+    else if (handle->IsValid())
+        ReleaseAndUnloadUnused(*handle, _videoPackage.get());
+    else
         Log::Error("UnloadVideo " + videoPath + " handle is InValid!!");
-    }
 }
 
 void BundleResourceMgr::LoadSceneAsync(const std::string& assetPath,
@@ -276,7 +236,7 @@ Engine::Task<> BundleResourceMgr::LoadSceneRoutine(std::string assetPath, ZK::FW
     std::shared_ptr<Bundles::SceneHandle> handle =
         package->LoadSceneAsync(assetPath, Engine::LoadSceneMode::Additive, 0);
     CancellationToken token = _cancellation.Token();
-    co_await WaitDone(handle);
+    co_await *handle;
 
     if (token.IsCancellationRequested() || !Alive(self)) {
         Log::Info("LoadSceneAsync canceled. " + assetPath);
@@ -301,24 +261,20 @@ void BundleResourceMgr::AddSceneHandle(const std::string& scenePath,
         Engine::Debug::LogError("AddSceneHandle null data");
         return;
     }
-    auto& handles = _loadedSceneHandles[scenePath];
     // A second load of a path still recorded is recorded after the first, so that each can be unloaded.
-    if (!handles.empty()) Log::Error("AddSceneHandle 重复添加相同handle, path==" + scenePath);
-    handles.push_back(handle);
+    if (_loadedSceneHandles.Add(scenePath, handle) != SceneHandles::AddResult::Added)
+        Log::Error("AddSceneHandle 重复添加相同handle, path==" + scenePath);
 }
 
 void BundleResourceMgr::UnloadScene(const std::string& assetPath,
                                     const ZK::FW::UnloadSceneCallbacks& unloadAssetCallbacks, std::any userData) {
-    auto it = _loadedSceneHandles.find(assetPath);
-    if (it == _loadedSceneHandles.end() || it->second.empty()) {
+    std::shared_ptr<Bundles::SceneHandle> handle = _loadedSceneHandles.TakeOldest(assetPath);
+    if (!handle) {
         Log::Error("UnloadScene 找不到加载记录 " + assetPath);
         if (unloadAssetCallbacks.UnloadSceneFailureCallback())
             unloadAssetCallbacks.UnloadSceneFailureCallback()(assetPath, userData);
         return;
     }
-    std::shared_ptr<Bundles::SceneHandle> handle = it->second.front();
-    it->second.pop_front();
-    if (it->second.empty()) _loadedSceneHandles.erase(it);
     UnloadSceneRoutine(assetPath, std::move(handle), unloadAssetCallbacks, std::move(userData)).Forget();
 }
 
@@ -327,13 +283,13 @@ Engine::Task<> BundleResourceMgr::UnloadSceneRoutine(std::string assetPath,
                                                      ZK::FW::UnloadSceneCallbacks callbacks, std::any userData) {
     std::weak_ptr<Engine::Object> self = weak_from_this();
     auto unload = handle->UnloadAsync();
-    co_await WaitDone(unload);
+    co_await *unload;
     if (unload->Status() == Bundles::EOperationStatus::Succeeded) {
         if (callbacks.UnloadSceneSuccessCallback()) callbacks.UnloadSceneSuccessCallback()(assetPath, userData);
         co_return;
     }
     // Still loaded: the record comes back first in line, so that a later unload can try again.
-    if (Alive(self) && handle->IsValid()) _loadedSceneHandles[assetPath].push_front(handle);
+    if (Alive(self) && handle->IsValid()) _loadedSceneHandles.PutBack(assetPath, handle);
     if (callbacks.UnloadSceneFailureCallback()) callbacks.UnloadSceneFailureCallback()(assetPath, userData);
 }
 
@@ -350,24 +306,6 @@ bool BundleResourceMgr::IsNeedDownloadFromRemote(const std::string& location) {
 void BundleResourceMgr::AbortLoadingTask() {
     _cancellation.Cancel();
     _cancellation = Engine::CancellationTokenSource();
-}
-
-size_t BundleResourceMgr::LoadedAssetHandleCount() const {
-    size_t n = 0;
-    for (auto& [id, record] : _loadedAssetHandles) n += record.handles.size();
-    return n;
-}
-
-size_t BundleResourceMgr::LoadedSceneHandleCount() const {
-    size_t n = 0;
-    for (auto& [path, handles] : _loadedSceneHandles) n += handles.size();
-    return n;
-}
-
-size_t BundleResourceMgr::LoadedVideoHandleCount() const {
-    size_t n = 0;
-    for (auto& [path, handles] : _loadedVideoHandles) n += handles.size();
-    return n;
 }
 
 }  // namespace ZK::Game

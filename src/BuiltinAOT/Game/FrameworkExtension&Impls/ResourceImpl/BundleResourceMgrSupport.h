@@ -11,9 +11,9 @@
 #include "BuiltinAOT/Framework/Resource/IResourceMgr.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
-#include "Engine/Bundles/AsyncOperationBase.h"
 #include "Engine/Bundles/InitializeParameters.h"
 #include "Engine/Bundles/PackageSystem.h"
+#include "Engine/Bundles/ResourcePackage.h"
 #include "Engine/Task.h"
 
 namespace ZK::Game::BundleResourceMgrDetail {
@@ -27,15 +27,13 @@ using ZK::FW::Log;
 inline constexpr int kTriesPerFile = INT_MAX;  // 2147483647
 inline constexpr int kTimeoutSeconds = 60;
 
-// Waits, checking once a frame, until the package operation is done; cancellable by `token` (the awaiter is
-// named first: see Task.h on lambdas with owning captures inside co_await).
-inline Engine::Task<> WaitDone(std::shared_ptr<Bundles::AsyncOperationBase> operation, CancellationToken token) {
-    auto wait = Engine::WaitUntil([operation] { return operation->IsDone(); }, token);
-    co_await wait;
+// Lets the handle's load go, then asks the package to unload what no load holds any more (nothing to ask
+// without a package).
+template <class Handle>
+void ReleaseAndUnloadUnused(Handle& handle, Bundles::ResourcePackage* package) {
+    handle.Release();
+    if (package) package->TryUnloadUnusedAsset(handle.GetAssetInfo());
 }
-
-// Waits for the package operation (not cancellable).
-inline Engine::Task<> WaitDone(std::shared_ptr<Bundles::AsyncOperationBase> operation) { co_await *operation; }
 
 inline Bundles::EVerifyLevel ToPackageLevel(ZK::FW::IResourceMgr::EVerifyLevel level) {
     switch (level) {

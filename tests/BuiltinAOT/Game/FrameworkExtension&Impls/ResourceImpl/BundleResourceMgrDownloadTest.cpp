@@ -34,6 +34,13 @@ protected:
         if (package == "main") file = fs::path(file).stem().string();  // stored without its extension
         return tree.CacheFolder(package) / "BundleFiles" / file;
     }
+    // Every host holds the matching files back for 20 s (longer than any test waits).
+    void HangOnEveryHost(const std::string& files) {
+        Engine::Bundles::ContentFault hang;
+        hang.files = files;
+        hang.delayMs = 20000;
+        for (auto& s : servers) s->AddFault(hang);
+    }
     std::vector<std::string> begun;
 };
 
@@ -84,10 +91,7 @@ TEST_F(BundleResourceMgrDownloadTest, ARequestWhileDownloadingMovesItsBundlesToT
 
 TEST_F(BundleResourceMgrDownloadTest, AbortDownloadingTaskStopsBothDownloadersAndLaterRequestsWaitForTheNext) {
     // "main" is quick, the video hangs: only cancelling the video downloader ends the download.
-    Engine::Bundles::ContentFault hang;
-    hang.files = "outro_*";
-    hang.delayMs = 20000;
-    for (auto& s : servers) s->AddFault(hang);
+    HangOnEveryHost("outro_*");
     StartManager();
     ASSERT_TRUE(InitAndWait());
     Engine::Task<std::string> download = mgr->DownloadNonUrgentRes(std::nullopt, std::nullopt, std::nullopt);
@@ -163,10 +167,7 @@ TEST_F(BundleResourceMgrDownloadTest, PreDownloadsAreLoggedEvenWhenThereIsNothin
 }
 
 TEST_F(BundleResourceMgrDownloadTest, AbortLoadingTaskEndsTheRoutineWithTheCancellationAnswer) {
-    Engine::Bundles::ContentFault hang;
-    hang.files = "dyn_*";
-    hang.delayMs = 20000;
-    for (auto& s : servers) s->AddFault(hang);
+    HangOnEveryHost("dyn_*");
     StartManager();
     ASSERT_TRUE(InitAndWait());
     Engine::Task<std::string> download = mgr->DownloadNonUrgentRes(std::nullopt, std::nullopt, std::nullopt);
@@ -177,7 +178,30 @@ TEST_F(BundleResourceMgrDownloadTest, AbortLoadingTaskEndsTheRoutineWithTheCance
     mgr->AbortLoadingTask();
     EXPECT_EQ(Await(download, 5),
               "DownloadNonUrgentRes Operation Canceled. OperationCanceledException: The operation was canceled.");
+    // The downloader the routine waited for ends only after the routine is gone: nothing is resumed again.
+    download = Engine::Task<std::string>();
+    auto downloader = mgr->DynamicResDownloader();
     mgr->AbortDownloadingTask();
+    EXPECT_TRUE(Pump([&] { return downloader->IsDone(); }, 5));
+    for (int i = 0; i < 3; ++i) player->RunFrame(0.1);
+}
+
+TEST_F(BundleResourceMgrDownloadTest, AbortLoadingTaskEndsABackgroundUpdateUnrecordedAndACacheClearing) {
+    tree.Pack("1.0.1", false);
+    HangOnEveryHost("main_1.0.1.manifest");
+    StartManager();
+    ASSERT_TRUE(InitAndWait());
+    Engine::Task<std::string> download = mgr->DownloadNonUrgentRes(std::nullopt, std::string("1.0.1"), std::nullopt);
+    ASSERT_TRUE(Pump([&] { return servers[0]->RequestCount("main_1.0.1.manifest") > 0; }));
+    // Started just before the abort, the clearing ends with it too.
+    Engine::Task<std::string> clear = mgr->ClearExpiredCacheFileAsync();
+    mgr->AbortLoadingTask();
+    EXPECT_EQ(Await(download, 5),
+              "DownloadNonUrgentRes Operation Canceled. OperationCanceledException: The operation was canceled.");
+    EXPECT_EQ(Await(clear, 5), "canceled");
+    EXPECT_EQ(nativeLogs, std::vector<std::string>{"ZKEngine: HotUpdateInBackGround begin"});
+    Engine::PreferenceStore store(tree.data / "StoredPreferences.sqlite");
+    EXPECT_FALSE(store.HasKey("BackGroundUpdateVersion"));
 }
 
 TEST_F(BundleResourceMgrDownloadTest, AMissingVideoPackageIsSkipped) {
