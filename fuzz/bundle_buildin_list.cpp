@@ -29,17 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(fs.Root() / BuildinFileSystem::kListFileName, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    try {
-        fs.Load();
-        if (!fs.HasList()) __builtin_trap();
-        BundleInfo probe;
-        probe.name = "probe";
-        probe.fileName = "probe.bundle";
-        probe.size = 1;
-        (void)fs.Contains(probe);
-        std::string error;
-        (void)fs.LoadManifest(&error);  // no manifest beside the list: refused, never a crash
-    } catch (const BundleError&) {
-    }
+    if (fs.Load().Failed()) return 0;  // refused with a kind, never a crash
+    if (!fs.HasList()) __builtin_trap();
+    BundleInfo probe;
+    probe.name = "probe";
+    probe.fileName = "probe.bundle";
+    probe.size = 1;
+    (void)fs.Contains(probe);
+    if (fs.LoadManifest().Succeeded()) __builtin_trap();  // no manifest beside the list
     return 0;
 }

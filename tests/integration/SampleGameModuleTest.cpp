@@ -1,7 +1,9 @@
 // The sample game module as the build packs it: its metadata descriptor passes against this host, its image
 // loads through the module runtime, and GameApp's Init and DeInit use the framework and undo what they did.
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -141,7 +143,11 @@ TEST_F(SampleGameModule, TheAppPackageCarriesTheModuleAndItsManifestByteForByte)
     auto main = PackageSystem::CreatePackage("main");
     auto init = main->InitializeAsync(
         InitializeParameters::OfflinePlayMode(FileSystemParameters::CreateDefaultBuildinFileSystemParameters()));
-    for (int i = 0; i < 600 && !init->IsDone(); ++i) player->RunFrame(1.0 / 60);
+    // The package reads its files on the thread pool: frames run until it has them (30 s at most).
+    for (int i = 0; i < 30000 && !init->IsDone(); ++i) {
+        player->RunFrame(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_EQ(init->Status(), EOperationStatus::Succeeded) << init->Error();
 
     auto manifest = main->LoadAssetSync<Engine::TextAsset>("Assets/BundleResources/HotCode/HotCodeManifest.json");

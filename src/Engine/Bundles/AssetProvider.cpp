@@ -137,8 +137,8 @@ void AssetProvider::LoadSync() {
     m_Status = EOperationStatus::Processing;
     auto loaders = m_Loaders;
     for (auto& loader : loaders)
-        if (auto e = loader->LoadSync(); !e.empty()) {
-            Fail(e);
+        if (auto e = loader->LoadSync(); e.Failed()) {
+            Fail(e.Reason());
             return;
         }
     const auto& own = m_Loaders.back();

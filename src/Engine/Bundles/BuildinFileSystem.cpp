@@ -8,14 +8,14 @@
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/CacheFileSystem.h"
 #include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/ManifestFiles.h"
 
 namespace Engine::Bundles {
 
 using nlohmann::json;
 
 namespace {
-constexpr uint64_t kMaxManifestSize = 64ull << 20;
-constexpr uint64_t kMaxSmallFile = 4096;
+BundleResult Malformed(std::string reason) { return BundleResult::Failure(EBundleFailure::Format, std::move(reason)); }
 }  // namespace
 
 BuildinFileSystem::BuildinFileSystem(BuildinFileSystemParameters parameters) : m_Parameters(std::move(parameters)) {
@@ -24,63 +24,55 @@ BuildinFileSystem::BuildinFileSystem(BuildinFileSystemParameters parameters) : m
     m_Root = m_Parameters.packageAssets / "Bundles" / m_Parameters.platform / m_Parameters.package;
 }
 
-void BuildinFileSystem::Load() {
+BundleResult BuildinFileSystem::Load() {
     m_HasList = false;
     m_Files.clear();
     m_Version.clear();
     const auto path = m_Root / kListFileName;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
-    auto text = BundleFileIO::Read(path, kMaxManifestSize);
-    if (!text) throw BundleError("cannot read " + path.string());
+    if (!std::filesystem::exists(path, ec)) return {};
+    auto text = BundleFileIO::Read(path, ManifestFiles::kMaxManifestSize);
+    if (!text) return BundleResult::Failure(EBundleFailure::Io, "cannot read " + path.string());
     const std::string where = std::string(kListFileName) + " of package " + m_Parameters.package + ": ";
     json doc;
     try {
         doc = json::parse(*text);
     } catch (const json::exception& e) {
-        throw BundleError(where + "not valid JSON: " + e.what());
+        return Malformed(where + "not valid JSON: " + e.what());
     }
     if (!doc.is_object() || !doc.contains("package") || !doc["package"].is_string() || !doc.contains("version") ||
         !doc["version"].is_string() || !doc.contains("files") || !doc["files"].is_array())
-        throw BundleError(where + "needs \"package\", \"version\" and a list \"files\"");
+        return Malformed(where + "needs \"package\", \"version\" and a list \"files\"");
     if (doc["package"].get<std::string>() != m_Parameters.package)
-        throw BundleError(where + "it lists the files of package \"" + doc["package"].get<std::string>() + "\"");
+        return Malformed(where + "it lists the files of package \"" + doc["package"].get<std::string>() + "\"");
     const std::string version = doc["version"].get<std::string>();
-    if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) throw BundleError(where + e.Reason());
+    if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) return Malformed(where + e.Reason());
     std::map<std::string, Entry> files;
     for (const auto& f : doc["files"]) {
         if (!f.is_object() || !f.contains("file") || !f["file"].is_string() || !f.contains("size") ||
             !f["size"].is_number_unsigned() || !f.contains("sha256") || !f["sha256"].is_string())
-            throw BundleError(where + "an entry needs \"file\", a size of 0 or more and \"sha256\"");
+            return Malformed(where + "an entry needs \"file\", a size of 0 or more and \"sha256\"");
         const std::string name = f["file"].get<std::string>();
-        if (auto e = FileNameRules::CheckFileName(name); e.Failed()) throw BundleError(where + e.Reason());
+        if (auto e = FileNameRules::CheckFileName(name); e.Failed()) return Malformed(where + e.Reason());
         files[name] = Entry{f["size"].get<uint64_t>(), f["sha256"].get<std::string>()};
     }
     m_Files = std::move(files);
     m_Version = version;
     m_HasList = true;
+    return {};
 }
 
-std::shared_ptr<const PackageManifest> BuildinFileSystem::LoadManifest(std::string* error) const {
-    if (!m_HasList) {
-        if (error) *error = "the app package has no built-in files of package " + m_Parameters.package;
-        return nullptr;
-    }
-    const std::string& p = m_Parameters.package;
-    auto manifest = BundleFileIO::Read(m_Root / FileNameRules::ManifestFileName(p, m_Version), kMaxManifestSize);
-    auto hash = BundleFileIO::Read(m_Root / FileNameRules::HashFileName(p, m_Version), kMaxSmallFile);
-    auto signature = BundleFileIO::Read(m_Root / FileNameRules::SignatureFileName(p, m_Version), kMaxSmallFile);
-    if (!manifest || !hash || !signature) {
-        if (error) *error = "the app package lacks the manifest files of " + p + " version " + m_Version;
-        return nullptr;
-    }
-    try {
-        return std::make_shared<const PackageManifest>(
-            PackageManifest::Verify(*manifest, *hash, *signature, m_Parameters.publicKeyPem, p, m_Version));
-    } catch (const BundleError& e) {
-        if (error) *error = e.what();
-        return nullptr;
-    }
+ManifestFiles BuildinFileSystem::Files() const { return ManifestFiles::In(m_Root, m_Parameters.package, m_Version); }
+
+std::string BuildinFileSystem::Lacking() const {
+    return "the app package lacks the manifest files of " + m_Parameters.package + " version " + m_Version;
+}
+
+BundleValue<std::shared_ptr<const PackageManifest>> BuildinFileSystem::LoadManifest() const {
+    if (!m_HasList)
+        return BundleResult::Failure(EBundleFailure::Missing,
+                                     "the app package has no built-in files of package " + m_Parameters.package);
+    return Files().Load(Lacking(), m_Parameters.publicKeyPem, m_Parameters.package, m_Version);
 }
 
 bool BuildinFileSystem::Contains(const BundleInfo& bundle) const {
@@ -98,19 +90,17 @@ BundleResult BuildinFileSystem::CopyManifestToCache(CacheFileSystem& cache) cons
     if (!m_HasList)
         return BundleResult::Failure(EBundleFailure::Refused,
                                      "the app package has no built-in files of package " + m_Parameters.package);
-    if (cache.LoadManifest(m_Version, nullptr)) return {};
-    const std::string& p = m_Parameters.package;
-    auto manifest = BundleFileIO::Read(m_Root / FileNameRules::ManifestFileName(p, m_Version), kMaxManifestSize);
-    auto hash = BundleFileIO::Read(m_Root / FileNameRules::HashFileName(p, m_Version), kMaxSmallFile);
-    auto signature = BundleFileIO::Read(m_Root / FileNameRules::SignatureFileName(p, m_Version), kMaxSmallFile);
-    if (!manifest || !hash || !signature)
-        return BundleResult::Failure(EBundleFailure::Io,
-                                     "the app package lacks the manifest files of " + p + " version " + m_Version);
+    if (cache.LoadManifest(m_Version).Succeeded()) return {};
+    auto texts = Files().Read(Lacking());
+    if (texts.Failed()) return texts.Result();
+    const ManifestFileTexts& t = texts.Value();
+    auto checked = PackageManifest::Check(t.manifest, t.hash, t.signature, m_Parameters.publicKeyPem,
+                                          m_Parameters.package, m_Version);
+    if (checked.Failed()) return checked.Result();
     try {
-        PackageManifest::Verify(*manifest, *hash, *signature, m_Parameters.publicKeyPem, p, m_Version);
-        cache.StoreManifestFiles(m_Version, *manifest, *hash, *signature);
+        cache.StoreManifestFiles(m_Version, t.manifest, t.hash, t.signature);
     } catch (const std::exception& e) {
-        return BundleResult::Failure(EBundleFailure::Refused, e.what());
+        return BundleResult::Failure(EBundleFailure::Io, e.what());
     }
     return {};
 }

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "Engine/Bundles/PackageManifest.h"
-
 #include "Engine/Bundles/BundleResult.h"
+#include "Engine/Bundles/PackageManifest.h"
 
 namespace Engine::Bundles {
 
 class CacheFileSystem;
+struct ManifestFiles;
 
 struct BuildinFileSystemParameters {
     std::filesystem::path packageAssets;  // the app package's assets; files are in Bundles/<platform>/<package>/
@@ -23,7 +23,8 @@ struct BuildinFileSystemParameters {
 };
 
 // The files of one package that ship inside the app package, as listed by its "BuildinFileManifest.json",
-// with the signed manifest of the version they belong to. Main thread only.
+// with the signed manifest of the version they belong to. Main thread only, except that a loaded file system
+// may read its manifest on any thread (LoadManifest touches files only).
 class BuildinFileSystem {
 public:
     static constexpr const char* kListFileName = "BuildinFileManifest.json";
@@ -35,13 +36,14 @@ public:
     const BuildinFileSystemParameters& Parameters() const { return m_Parameters; }
 
     // Reads the list of built-in files. A package without a list has no built-in files (not an error);
-    // a list that is not valid is refused with BundleError.
-    void Load();
+    // a list that cannot be read is an Io failure, one that is not valid a Format failure.
+    BundleResult Load();
     bool HasList() const { return m_HasList; }
     const std::string& Version() const { return m_Version; }
 
-    // The built-in manifest, checked against its hash file and signature; nullptr with the reason.
-    std::shared_ptr<const PackageManifest> LoadManifest(std::string* error) const;
+    // The built-in manifest, checked against its hash file and signature: Missing without a list or when
+    // the app package lacks one of its files, else the kind of the check that failed.
+    BundleValue<std::shared_ptr<const PackageManifest>> LoadManifest() const;
     // The app package holds this bundle: listed with the same file name, size and SHA-256, and present.
     bool Contains(const BundleInfo& bundle) const;
     std::filesystem::path BundlePath(const BundleInfo& bundle) const;
@@ -51,6 +53,9 @@ public:
     BundleResult CopyManifestToCache(CacheFileSystem& cache) const;
 
 private:
+    ManifestFiles Files() const;
+    std::string Lacking() const;  // the reason when a manifest file is not there
+
     struct Entry {
         uint64_t size = 0;
         std::string sha256;

@@ -11,39 +11,35 @@
 
 namespace Engine::Bundles {
 
-namespace {
-
-struct Digest {
+struct BundleLoader::Digest {
     bool read = false;
     uint64_t size = 0;
     std::string sha256;
     std::string error;
-};
 
-Digest DigestOf(const std::filesystem::path& path) {
-    Digest d;
-    try {
-        auto f = HashStream::Sha256OfFile(path);
-        d.read = true;
-        d.size = f.size;
-        d.sha256 = std::move(f.sha256);
-    } catch (const std::exception& e) {
-        d.error = e.what();
+    static Digest Of(const std::filesystem::path& path) {
+        Digest d;
+        try {
+            auto f = HashStream::Sha256OfFile(path);
+            d.read = true;
+            d.size = f.size;
+            d.sha256 = std::move(f.sha256);
+        } catch (const std::exception& e) {
+            d.error = e.what();
+        }
+        return d;
     }
-    return d;
-}
-
-}  // namespace
+};
 
 BundleLoader::BundleLoader(PackageCore& core, BundleInfo info, uint64_t offset, bool rawFile)
     : m_Core(&core), m_Info(std::move(info)), m_Offset(offset), m_RawFile(rawFile) {}
 
 BundleLoader::~BundleLoader() = default;
 
-std::string BundleLoader::Missing() const {
+BundleResult BundleLoader::Missing() const {
     std::string text = "bundle " + m_Info.name + " (" + m_Info.fileName + ") is not on the device";
     if (m_Core && m_Core->CanDownload()) text += "; download it first or load it asynchronously";
-    return text;
+    return BundleResult::Failure(EBundleFailure::Missing, std::move(text));
 }
 
 void BundleLoader::LoadAsync(std::function<void()> done) {
@@ -69,7 +65,7 @@ void BundleLoader::Start() {
         return;
     }
     if (!m_Core->CanDownload()) {
-        Fail(Missing());
+        Fail(Missing().Reason());
         return;
     }
     // Host mode: an asynchronous load fetches what the device lacks.
@@ -85,7 +81,7 @@ void BundleLoader::Start() {
         }
         const auto source = self->m_Core->Locate(self->m_Info);
         if (!source.onDevice) {
-            self->Fail(self->Missing());
+            self->Fail(self->Missing().Reason());
             return;
         }
         if (source.fromCache) self->m_Core->MarkVerified(source.path);  // the downloader checked it
@@ -100,8 +96,8 @@ void BundleLoader::Continue(uint64_t generation, const PackageCore::BundleSource
         return;
     }
     if (inlineWork || !Player::Current()) {
-        if (auto e = CheckNow(source); !e.empty()) {
-            Fail(e);
+        if (auto e = CheckNow(source); e.Failed()) {
+            Fail(e.Reason());
             return;
         }
         Open(generation, source, inlineWork);
@@ -109,7 +105,7 @@ void BundleLoader::Continue(uint64_t generation, const PackageCore::BundleSource
     }
     m_State = EState::Verifying;
     Player::Current()->GetThreadPool().Queue([weak = weak_from_this(), generation, source, inlineWork] {
-        auto digest = std::make_shared<Digest>(DigestOf(source.path));
+        auto digest = std::make_shared<Digest>(Digest::Of(source.path));
         PackageCore::Post([weak, generation, source, inlineWork, digest] {
             auto self = weak.lock();
             if (!self || generation != self->m_Generation) return;
@@ -117,59 +113,51 @@ void BundleLoader::Continue(uint64_t generation, const PackageCore::BundleSource
                 self->Fail("the package was destroyed");
                 return;
             }
-            const BundleInfo& b = self->m_Info;
-            std::string error;
-            if (!digest->read)
-                error = "bundle " + b.name + ": cannot read " + source.path.filename().string() + ": " + digest->error;
-            else if (digest->size != b.size || digest->sha256 != b.sha256)
-                error = "bundle " + b.name + ": the file does not match the manifest's size and SHA-256";
-            if (!error.empty()) {
-                if (source.fromCache) {
-                    std::error_code ec;
-                    std::filesystem::remove(source.path, ec);
-                    error += " (removed from the cache)";
-                }
-                self->m_Core->ForgetVerified(source.path);
-                self->Fail(error);
+            if (auto e = self->Settle(*digest, source); e.Failed()) {
+                self->Fail(e.Reason());
                 return;
             }
-            self->m_Core->MarkVerified(source.path);
             self->Open(generation, source, inlineWork);
         });
     });
 }
 
-std::string BundleLoader::CheckNow(const PackageCore::BundleSource& source) {
-    const Digest digest = DigestOf(source.path);
-    std::string error;
+BundleResult BundleLoader::Settle(const Digest& digest, const PackageCore::BundleSource& source) {
+    BundleResult result;
     if (!digest.read)
-        error = "bundle " + m_Info.name + ": cannot read " + source.path.filename().string() + ": " + digest.error;
+        result = BundleResult::Failure(EBundleFailure::Io, "bundle " + m_Info.name + ": cannot read " +
+                                                               source.path.filename().string() + ": " + digest.error);
     else if (digest.size != m_Info.size || digest.sha256 != m_Info.sha256)
-        error = "bundle " + m_Info.name + ": the file does not match the manifest's size and SHA-256";
-    if (error.empty()) {
+        result = BundleResult::Failure(digest.size != m_Info.size ? EBundleFailure::Size : EBundleFailure::Hash,
+                                       "bundle " + m_Info.name + ": the file does not match the manifest's size and SHA-256");
+    if (result.Succeeded()) {
         m_Core->MarkVerified(source.path);
-        return {};
-    }
-    if (source.fromCache) {
-        std::error_code ec;
-        std::filesystem::remove(source.path, ec);
-        error += " (removed from the cache)";
+        return result;
     }
     m_Core->ForgetVerified(source.path);
-    return error;
+    if (!source.fromCache) return result;
+    std::error_code ec;
+    std::filesystem::remove(source.path, ec);
+    return BundleResult::Failure(result.Kind(), result.Reason() + " (removed from the cache)");
 }
 
-std::string BundleLoader::OpenNow(const PackageCore::BundleSource& source) {
+BundleResult BundleLoader::CheckNow(const PackageCore::BundleSource& source) {
+    return Settle(Digest::Of(source.path), source);
+}
+
+BundleResult BundleLoader::OpenNow(const PackageCore::BundleSource& source) {
     try {
         if (source.opener) {
             auto result = source.opener->LoadAssetBundle({m_Info.name, source.path.string(), m_Info.crc});
-            if (!result.bundle) return "bundle " + m_Info.name + ": the bundle-file opener gave no bundle";
+            if (!result.bundle)
+                return BundleResult::Failure(EBundleFailure::Format,
+                                             "bundle " + m_Info.name + ": the bundle-file opener gave no bundle");
             m_Bundle = std::move(result.bundle);
         } else {
             m_Bundle = BundleFile::Open(source.path, m_Offset, m_Info.crc);
         }
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        return BundleResult::Failure(EBundleFailure::Format, e.what());
     }
     return {};
 }
@@ -183,8 +171,8 @@ void BundleLoader::Open(uint64_t generation, const PackageCore::BundleSource& so
     }
     m_State = EState::Opening;
     if (inlineWork || !Player::Current()) {
-        if (auto e = OpenNow(source); !e.empty())
-            Fail(e);
+        if (auto e = OpenNow(source); e.Failed())
+            Fail(e.Reason());
         else
             Succeed();
         return;
@@ -222,29 +210,26 @@ void BundleLoader::Open(uint64_t generation, const PackageCore::BundleSource& so
     });
 }
 
-std::string BundleLoader::LoadSync() {
+BundleResult BundleLoader::LoadSync() {
     if (m_State == EState::Loaded) return {};
-    if (!m_Core) return "the package was destroyed";
+    if (!m_Core) return BundleResult::Failure(EBundleFailure::Cancelled, "the package was destroyed");
     const auto source = m_Core->Locate(m_Info);
     if (!source.onDevice) {
-        std::string e = Missing();
-        if (m_State == EState::Downloading) e += " (it is being downloaded)";
-        return e;
+        BundleResult missing = Missing();
+        if (m_State != EState::Downloading) return missing;
+        return BundleResult::Failure(missing.Kind(), missing.Reason() + " (it is being downloaded)");
     }
     ++m_Generation;  // takes over the asynchronous work in progress
-    if (!m_Core->IsVerified(source.path)) {
-        if (auto e = CheckNow(source); !e.empty()) {
-            Fail(e);
-            return e;
-        }
+    BundleResult result;
+    if (!m_Core->IsVerified(source.path)) result = CheckNow(source);
+    if (result.Succeeded()) {
+        m_Path = source.path;
+        m_Opener = source.opener;
+        if (!m_RawFile) result = OpenNow(source);
     }
-    m_Path = source.path;
-    m_Opener = source.opener;
-    if (!m_RawFile) {
-        if (auto e = OpenNow(source); !e.empty()) {
-            Fail(e);
-            return e;
-        }
+    if (result.Failed()) {
+        Fail(result.Reason());
+        return result;
     }
     Succeed();
     return {};

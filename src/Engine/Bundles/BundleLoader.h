@@ -2,6 +2,7 @@
 // One bundle file of a package while loads use it: finds it on the device (downloading it for an
 // asynchronous load in host mode), checks its size and SHA-256 once per session, and opens it (raw files
 // are only located). Counted by the loads that hold it. Internal to the package layer; main thread only.
+// A failure is kept as its text (Error) for the loads that wait; a synchronous load gets it with its kind.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/PackageCore.h"
 #include "Engine/Bundles/PackageManifest.h"
 
@@ -34,8 +36,10 @@ public:
     // Runs `done` once the bundle is loaded or failed (at once when it is loaded already); starts the work
     // when nothing runs.
     void LoadAsync(std::function<void()> done);
-    // Loads now, taking over work in progress when the file is on the device. Empty text on success.
-    std::string LoadSync();
+    // Loads now, taking over work in progress when the file is on the device. Missing when the file is not
+    // on the device, Io when it cannot be read, Size or Hash when it is not the manifest's (a cached one is
+    // removed), Format when it does not open, Cancelled when the package was destroyed.
+    BundleResult LoadSync();
     // Lets the bundle go; work in progress is dropped.
     void Unload();
     void Detach() { m_Core = nullptr; }
@@ -46,11 +50,15 @@ private:
     void Start();
     void Continue(uint64_t generation, const PackageCore::BundleSource& source, bool inlineWork);
     void Open(uint64_t generation, const PackageCore::BundleSource& source, bool inlineWork);
-    std::string CheckNow(const PackageCore::BundleSource& source);
-    std::string OpenNow(const PackageCore::BundleSource& source);
+    struct Digest;
+    // Judges what was read of the file: on success it is known good for the session, on failure a cached
+    // copy is removed.
+    BundleResult Settle(const Digest& digest, const PackageCore::BundleSource& source);
+    BundleResult CheckNow(const PackageCore::BundleSource& source);
+    BundleResult OpenNow(const PackageCore::BundleSource& source);
     void Succeed();
     void Fail(std::string error);
-    std::string Missing() const;
+    BundleResult Missing() const;
 
     PackageCore* m_Core;
     BundleInfo m_Info;

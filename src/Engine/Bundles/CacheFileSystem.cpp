@@ -8,13 +8,11 @@
 #include "Engine/Bundles/BundleFileIO.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/HashStream.h"
+#include "Engine/Bundles/ManifestFiles.h"
 
 namespace Engine::Bundles {
 
 namespace {
-constexpr uint64_t kMaxManifestSize = 64ull << 20;
-constexpr uint64_t kMaxSmallFile = 4096;
-
 BundleResult Refused(std::string reason) { return BundleResult::Failure(EBundleFailure::Refused, std::move(reason)); }
 BundleResult IoFailure(std::string reason) { return BundleResult::Failure(EBundleFailure::Io, std::move(reason)); }
 
@@ -68,26 +66,11 @@ std::filesystem::path CacheFileSystem::SignaturePath(const std::string& version)
     return ManifestFolder() / FileNameRules::SignatureFileName(m_Parameters.package, version);
 }
 
-std::shared_ptr<const PackageManifest> CacheFileSystem::LoadManifest(const std::string& version,
-                                                                     std::string* error) const {
-    if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) {
-        if (error) *error = e.Reason();
-        return nullptr;
-    }
-    auto manifest = BundleFileIO::Read(ManifestPath(version), kMaxManifestSize);
-    auto hash = BundleFileIO::Read(HashPath(version), kMaxSmallFile);
-    auto signature = BundleFileIO::Read(SignaturePath(version), kMaxSmallFile);
-    if (!manifest || !hash || !signature) {
-        if (error) *error = "the cache has no complete manifest of version " + version;
-        return nullptr;
-    }
-    try {
-        return std::make_shared<const PackageManifest>(PackageManifest::Verify(
-            *manifest, *hash, *signature, m_Parameters.publicKeyPem, m_Parameters.package, version));
-    } catch (const BundleError& e) {
-        if (error) *error = e.what();
-        return nullptr;
-    }
+BundleValue<std::shared_ptr<const PackageManifest>> CacheFileSystem::LoadManifest(const std::string& version) const {
+    if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) return e;
+    return ManifestFiles{ManifestPath(version), HashPath(version), SignaturePath(version)}.Load(
+        "the cache has no complete manifest of version " + version, m_Parameters.publicKeyPem, m_Parameters.package,
+        version);
 }
 
 void CacheFileSystem::StoreManifestFiles(const std::string& version, const std::string& manifest,

@@ -45,9 +45,10 @@ public:
     std::filesystem::path HashPath(const std::string& version) const;
     std::filesystem::path SignaturePath(const std::string& version) const;
 
-    // The cached manifest of a version, checked against its hash file and signature; nullptr with the
-    // reason when it is absent or fails a check.
-    std::shared_ptr<const PackageManifest> LoadManifest(const std::string& version, std::string* error) const;
+    // The cached manifest of a version, checked against its hash file and signature: Refused for a version
+    // that is not a name, Missing when the cache lacks one of its files, else the kind of the check that
+    // failed (PackageManifest::Check). Reads files only: safe off the main thread.
+    BundleValue<std::shared_ptr<const PackageManifest>> LoadManifest(const std::string& version) const;
     // Stores the three manifest files of a version, each written to Temp and renamed into place.
     // The caller has verified them. Throws BundleError.
     void StoreManifestFiles(const std::string& version, const std::string& manifest, const std::string& hash,

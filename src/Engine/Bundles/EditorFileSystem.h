@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/PackageManifest.h"
 
 namespace Engine::Bundles {
@@ -15,8 +16,10 @@ public:
     EditorFileSystem(std::filesystem::path root, std::string package, std::string publicKeyPem);
 
     const std::filesystem::path& Root() const { return m_Root; }
-    // The manifest of a version, checked against its hash file and signature; nullptr with the reason.
-    std::shared_ptr<const PackageManifest> LoadManifest(const std::string& version, std::string* error) const;
+    // The manifest of a version, checked against its hash file and signature: Refused for a version that is
+    // not a name, Missing when the build lacks one of its files, else the kind of the check that failed.
+    // Reads files only: safe off the main thread.
+    BundleValue<std::shared_ptr<const PackageManifest>> LoadManifest(const std::string& version) const;
     // The build holds the bundle file with the size the manifest gives.
     bool Contains(const BundleInfo& bundle) const;
     std::filesystem::path BundlePath(const BundleInfo& bundle) const { return m_Root / bundle.fileName; }

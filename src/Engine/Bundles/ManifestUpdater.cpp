@@ -7,16 +7,11 @@
 #include <optional>
 #include <system_error>
 
-#include "Engine/Bundles/BundleFileIO.h"
 #include "Engine/Bundles/CacheFileSystem.h"
 #include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/ManifestFiles.h"
 
 namespace Engine::Bundles {
-
-namespace {
-constexpr int64_t kMaxManifestSize = 64ll << 20;
-constexpr int64_t kMaxSmallFile = 4096;
-}  // namespace
 
 ManifestUpdater::ManifestUpdater(CacheFileSystem& cache, std::string version, Downloader::RemoteAddress remoteAddress,
                                  Downloader::PostToMainThread postToMainThread, ManifestUpdateOptions options)
@@ -48,16 +43,18 @@ void ManifestUpdater::Begin() {
     // A version's signed manifest never changes: a cached copy that verifies is the one.
     RunOnWorker([this, alive = m_Alive] {
         std::optional<ManifestUpdateOptions::LocalCopy> local;
-        if (auto cached = m_Cache.LoadManifest(m_Version, nullptr))
-            local = ManifestUpdateOptions::LocalCopy{std::move(cached), {}};
+        if (auto cached = m_Cache.LoadManifest(m_Version); cached.Succeeded())
+            local = std::move(cached);
         else if (m_Options.localCopy)
             local = m_Options.localCopy();
         m_Post([this, alive, local = std::move(local)] {
             if (!*alive) return;
-            if (local)
-                Finish(local->manifest, local->error);
-            else
+            if (!local)
                 StartFetch();
+            else if (local->Succeeded())
+                Finish(local->Value(), {});
+            else
+                Finish(nullptr, local->Reason());
         });
     });
 }
@@ -81,7 +78,7 @@ void ManifestUpdater::StartFetch() {
         DownloadFile f;
         f.fileName = names[i];
         f.destination = m_Staged[i];
-        f.maxSize = i == 0 ? kMaxManifestSize : kMaxSmallFile;
+        f.maxSize = static_cast<int64_t>(i == 0 ? ManifestFiles::kMaxManifestSize : ManifestFiles::kMaxSmallFile);
         files.push_back(std::move(f));
     }
     DownloaderOptions options;
@@ -126,19 +123,23 @@ void ManifestUpdater::OnFetched() {
     RunOnWorker([this, alive = m_Alive] {
         std::shared_ptr<const PackageManifest> manifest;
         std::string error;
-        auto bytes = BundleFileIO::Read(m_Staged[0], kMaxManifestSize);
-        auto hash = BundleFileIO::Read(m_Staged[1], kMaxSmallFile);
-        auto signature = BundleFileIO::Read(m_Staged[2], kMaxSmallFile);
-        if (!bytes || !hash || !signature) {
-            error = "manifest " + m_Version + ": the fetched files cannot be read";
+        const ManifestFiles staged{m_Staged[0], m_Staged[1], m_Staged[2]};
+        auto texts = staged.Read("manifest " + m_Version + ": the fetched files cannot be read");
+        if (texts.Failed()) {
+            error = texts.Reason();
         } else {
-            try {
-                manifest = std::make_shared<const PackageManifest>(PackageManifest::Verify(
-                    *bytes, *hash, *signature, m_Cache.PublicKeyPem(), m_Cache.Package(), m_Version));
-                m_Cache.StoreManifestFiles(m_Version, *bytes, *hash, *signature);
-            } catch (const std::exception& e) {
-                manifest.reset();
-                error = e.what();
+            const ManifestFileTexts& t = texts.Value();
+            auto checked = PackageManifest::Check(t.manifest, t.hash, t.signature, m_Cache.PublicKeyPem(),
+                                                  m_Cache.Package(), m_Version);
+            if (checked.Failed()) {
+                error = checked.Reason();
+            } else {
+                try {
+                    m_Cache.StoreManifestFiles(m_Version, t.manifest, t.hash, t.signature);
+                    manifest = std::make_shared<const PackageManifest>(std::move(checked).Value());
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
             }
         }
         std::error_code ec;

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/PackageManifest.h"
@@ -23,10 +24,7 @@ struct ManifestUpdateOptions {
     std::shared_ptr<std::map<std::string, int>> failureCounts;  // see DownloaderOptions
     // Asked on the worker when the cache has no copy of the version: a copy found elsewhere on the device
     // (the app package's), or its refusal; nullopt to fetch from the network.
-    struct LocalCopy {
-        std::shared_ptr<const PackageManifest> manifest;
-        std::string error;
-    };
+    using LocalCopy = BundleValue<std::shared_ptr<const PackageManifest>>;
     std::function<std::optional<LocalCopy>()> localCopy;
 };
 

@@ -7,9 +7,7 @@
 #include "Engine/Bundles/AssetHandle.h"
 #include "Engine/Bundles/AssetProvider.h"
 #include "Engine/Bundles/BuildinFileSystem.h"
-#include "Engine/Bundles/BundleFileIO.h"
 #include "Engine/Bundles/BundleLoader.h"
-#include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/CacheFileSystem.h"
 #include "Engine/Bundles/ClearCacheFilesOperation.h"
 #include "Engine/Bundles/EditorFileSystem.h"
@@ -78,15 +76,16 @@ void PackageCore::Track(const std::shared_ptr<AsyncOperationBase>& operation) {
     m_Operations.push_back(operation);
 }
 
-std::string PackageCore::CheckInitialised() const {
-    if (m_Destroyed) return "package " + m_Name + " was destroyed";
-    if (m_InitStatus != EOperationStatus::Succeeded) return "package " + m_Name + " is not initialised";
+BundleResult PackageCore::CheckInitialised() const {
+    if (m_Destroyed) return BundleResult::Failure(EBundleFailure::Refused, "package " + m_Name + " was destroyed");
+    if (m_InitStatus != EOperationStatus::Succeeded)
+        return BundleResult::Failure(EBundleFailure::Refused, "package " + m_Name + " is not initialised");
     return {};
 }
 
-std::string PackageCore::CheckReady() const {
-    if (auto error = CheckInitialised(); !error.empty()) return error;
-    if (!m_Active) return "package " + m_Name + " has no active manifest";
+BundleResult PackageCore::CheckReady() const {
+    if (auto e = CheckInitialised(); e.Failed()) return e;
+    if (!m_Active) return BundleResult::Failure(EBundleFailure::Missing, "package " + m_Name + " has no active manifest");
     return {};
 }
 
@@ -129,10 +128,10 @@ void PackageCore::RunOffMainThread(std::function<void()> work) {
         work();
 }
 
-void PackageCore::PostManifest(const std::shared_ptr<AsyncOperationBase>& operation,
+void PackageCore::PostManifest(std::weak_ptr<PackageCore> core, const std::shared_ptr<AsyncOperationBase>& operation,
                                std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done,
                                std::shared_ptr<const PackageManifest> manifest, std::string error) {
-    Post([weak = weak_from_this(), operation, done = std::move(done), manifest = std::move(manifest),
+    Post([weak = std::move(core), operation, done = std::move(done), manifest = std::move(manifest),
           error = std::move(error)] {
         auto self = weak.lock();
         if (!self || self->m_Destroyed || operation->IsDone()) return;
@@ -153,6 +152,7 @@ void PackageCore::Destroy() {
     for (auto& weak : downloaders)
         if (auto d = weak.lock()) d->Cancel();
     m_Updaters.clear();  // stops their transfers and removes their staged files
+    if (auto init = m_Initialization.lock()) init->Fail(BundleResult::Failure(EBundleFailure::Cancelled, reason));
     auto operations = std::move(m_Operations);
     m_Operations.clear();
     for (auto& weak : operations)
@@ -176,150 +176,71 @@ void PackageCore::Destroy() {
 
 // ---- initialisation --------------------------------------------------------------------------------------------
 
-std::shared_ptr<const PackageManifest> PackageCore::LocalManifest(const std::string& version, std::string* error) const {
-    std::string e;
-    switch (m_Parameters.playMode) {
-        case EPlayMode::EditorSimulateMode:
-            if (auto m = m_Editor->LoadManifest(version, &e)) return m;
-            break;
-        case EPlayMode::HostPlayMode:
-            if (auto m = m_Cache->LoadManifest(version, &e)) return m;
-            [[fallthrough]];
-        case EPlayMode::OfflinePlayMode:
-            if (m_Buildin && m_Buildin->HasList() && m_Buildin->Version() == version) {
-                if (auto m = m_Buildin->LoadManifest(&e)) return m;
-            } else if (m_Parameters.playMode == EPlayMode::OfflinePlayMode) {
-                e = "the app package holds " +
-                    (m_Buildin && m_Buildin->HasList() ? "version " + m_Buildin->Version() : std::string("no files")) +
-                    " of package " + m_Name + ", not version " + version;
-            }
-            break;
-    }
-    if (error) *error = e.empty() ? "no manifest of version " + version + " on the device" : e;
-    return nullptr;
+PackageFileSystems PackageCore::FileSystems() const {
+    return PackageFileSystems{m_Name, m_Parameters.playMode, m_Editor, m_Buildin, m_Cache};
 }
 
-std::string PackageCore::StartInitialisation(const InitializeParameters& p) {
-    const std::string platform = PackageSystem::PlatformName();
-    const auto kindIs = [](const std::optional<FileSystemParameters>& fs, FileSystemParameters::EKind kind) {
-        return !fs || fs->Kind() == kind;
-    };
-    if (!kindIs(p.editorFileSystem, FileSystemParameters::EKind::Editor) ||
-        !kindIs(p.buildinFileSystem, FileSystemParameters::EKind::Buildin) ||
-        !kindIs(p.cacheFileSystem, FileSystemParameters::EKind::Cache))
-        return "a file system is given in the place of another kind";
-    switch (p.playMode) {
-        case EPlayMode::EditorSimulateMode:
-            if (!p.editorFileSystem) return "editor simulation needs an editor file system";
-            break;
-        case EPlayMode::OfflinePlayMode:
-            if (!p.buildinFileSystem) return "offline play needs a built-in file system";
-            break;
-        case EPlayMode::HostPlayMode:
-            if (!p.cacheFileSystem) return "host play needs a cache file system";
-            if (!p.cacheFileSystem->RemoteServices()) return "the cache file system needs a remote-address service";
-            break;
-        default:
-            return "unknown play mode";
-    }
-    m_PublicKey = p.publicKeyPem;
-    if (m_PublicKey.empty()) {
-        const auto keyPath = std::filesystem::path(Application::StreamingAssetsPath()) / "Bundles" /
-                             BundlePacker::kPublicKeyFileName;
-        auto key = BundleFileIO::Read(keyPath, 64 * 1024);
-        if (!key || key->empty()) return "no public key for manifests: " + keyPath.string() + " cannot be read";
-        m_PublicKey = *key;
-    }
-    try {
-        if (p.playMode == EPlayMode::EditorSimulateMode) {
-            m_Editor = std::make_shared<EditorFileSystem>(p.editorFileSystem->Root(), m_Name, m_PublicKey);
-            m_EditorOpener = p.editorFileSystem->Opener();
-        }
-        if (p.buildinFileSystem && p.playMode != EPlayMode::EditorSimulateMode) {
-            const auto& fs = *p.buildinFileSystem;
-            m_Buildin = std::make_shared<BuildinFileSystem>(BuildinFileSystemParameters{
-                Application::StreamingAssetsPath(), platform, m_Name, m_PublicKey,
-                fs.Option(kOptionAppendFileExtension), fs.Option(kOptionCopyBuildinPackageManifest)});
-            m_Buildin->Load();
-            m_BuildinOpener = fs.Opener();
-        }
-        if (p.playMode == EPlayMode::HostPlayMode) {
-            const auto& fs = *p.cacheFileSystem;
-            m_Cache = std::make_shared<CacheFileSystem>(CacheFileSystemParameters{
-                Application::PersistentDataPath(), platform, m_Name, m_PublicKey, fs.Option(kOptionAppendFileExtension)});
-            m_Remote = fs.RemoteServices();
-            m_CacheOpener = fs.Opener();
-            if (m_Buildin && m_Buildin->HasList() && m_Buildin->Parameters().copyBuildinPackageManifest) {
-                if (auto e = m_Buildin->CopyManifestToCache(*m_Cache); e.Failed())
-                    Debug::LogWarning("Package " + m_Name + ": the app package's manifest was not copied into the cache: " +
-                                      e.Reason());
-            }
-        }
-        std::string error;
-        if (!p.version.empty()) {
-            m_Active = LocalManifest(p.version, &error);
-            if (!m_Active) return "package " + m_Name + ": " + error;
-        } else if (m_Buildin && m_Buildin->HasList()) {
-            m_Active = m_Buildin->LoadManifest(&error);
-            if (!m_Active) return "package " + m_Name + ": the app package's manifest is refused: " + error;
-        } else if (p.playMode == EPlayMode::OfflinePlayMode) {
-            return "the app package holds no files of package " + m_Name;
-        }
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
+void PackageCore::PostFailure(const std::shared_ptr<InitializationOperation>& operation, BundleResult failure) {
+    Post([operation, failure = std::move(failure)] { operation->Fail(failure); });
 }
 
 std::shared_ptr<InitializationOperation> PackageCore::InitializeAsync(InitializeParameters parameters) {
     auto op = std::make_shared<InitializationOperation>();
     Track(op);
     if (m_Destroyed) {
-        PostComplete(op, false, "package " + m_Name + " was destroyed");
+        PostFailure(op, BundleResult::Failure(EBundleFailure::Refused, "package " + m_Name + " was destroyed"));
         return op;
     }
     if (m_InitStatus == EOperationStatus::Processing || m_InitStatus == EOperationStatus::Succeeded) {
-        PostComplete(op, false, "package " + m_Name + " is already initialised");
+        PostFailure(op, BundleResult::Failure(EBundleFailure::Refused, "package " + m_Name + " is already initialised"));
         return op;
     }
     m_InitStatus = EOperationStatus::Processing;
     m_Parameters = std::move(parameters);
-    if (auto error = StartInitialisation(m_Parameters); !error.empty()) {
-        m_Active.reset();
-        m_Editor.reset();
-        m_Buildin.reset();
-        m_Cache.reset();
-        m_Remote.reset();
+    m_Initialization = op;
+    if (auto e = PackageStartUp::CheckParameters(m_Parameters); e.Failed()) {
         m_InitStatus = EOperationStatus::Failed;
-        PostComplete(op, false, error);
+        PostFailure(op, e);
         return op;
     }
-    auto finish = [weak = weak_from_this(), op](std::vector<std::string> passed, EVerifyLevel level) {
-        auto self = weak.lock();
-        if (!self || self->m_Destroyed) return;
-        self->RecordChecked(passed, level);
-        self->m_InitStatus = EOperationStatus::Succeeded;
-        op->Finish(true);
-    };
-    if (!m_Cache || !m_Active) {
-        Post([finish] { finish({}, EVerifyLevel::Low); });
-        return op;
-    }
-    // The verify pass reads and removes cache files off the main thread; nothing else of this package runs
-    // until the initialisation is over.
-    m_Cache->SetActiveManifest(m_Active);
-    auto work = [cache = m_Cache, manifest = m_Active, level = m_Parameters.verifyLevel, finish] {
-        cache->Verify(level);
-        std::vector<std::string> passed;
-        for (const BundleInfo& b : manifest->Bundles()) {
-            std::error_code ec;
-            const auto path = cache->BundlePath(b);
-            if (std::filesystem::is_regular_file(path, ec)) passed.push_back(path.string());
-        }
-        Post([finish, passed = std::move(passed), level] { finish(passed, level); });
-    };
-    RunOffMainThread(std::move(work));
+    // The files are read, checked and parsed on a worker; the package stays without file systems and
+    // manifest until the main thread takes them over, and nothing else of it runs before.
+    PackageStartUp startUp{m_Parameters, m_Name, PackageSystem::PlatformName(), Application::StreamingAssetsPath(),
+                           Application::PersistentDataPath()};
+    RunOffMainThread([weak = weak_from_this(), op, startUp = std::move(startUp)] {
+        auto started = std::make_shared<BundleValue<PackageStartUp::Started>>(startUp.Run());
+        Post([weak, op, started] {
+            if (auto self = weak.lock()) self->FinishInitialisation(op, std::move(*started));
+        });
+    });
     return op;
+}
+
+void PackageCore::FinishInitialisation(const std::shared_ptr<InitializationOperation>& operation,
+                                       BundleValue<PackageStartUp::Started> started) {
+    if (m_Destroyed || operation->IsDone()) return;
+    if (started.Failed()) {
+        m_InitStatus = EOperationStatus::Failed;
+        operation->Fail(started.Result());
+        return;
+    }
+    PackageStartUp::Started& s = started.Value();
+    for (const auto& warning : s.warnings) Debug::LogWarning(warning);
+    const InitializeParameters& p = m_Parameters;
+    m_PublicKey = std::move(s.publicKeyPem);
+    m_Editor = std::move(s.fileSystems.editor);
+    m_Buildin = std::move(s.fileSystems.buildin);
+    m_Cache = std::move(s.fileSystems.cache);
+    m_Active = std::move(s.active);
+    if (m_Editor) m_EditorOpener = p.editorFileSystem->Opener();
+    if (m_Buildin) m_BuildinOpener = p.buildinFileSystem->Opener();
+    if (m_Cache) {
+        m_Remote = p.cacheFileSystem->RemoteServices();
+        m_CacheOpener = p.cacheFileSystem->Opener();
+    }
+    RecordChecked(s.checked, p.verifyLevel);
+    m_InitStatus = EOperationStatus::Succeeded;
+    operation->Finish(true);
 }
 
 // ---- manifests ---------------------------------------------------------------------------------------------------
@@ -358,14 +279,15 @@ void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
 void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
                                 const std::shared_ptr<AsyncOperationBase>& operation,
                                 std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done) {
-    std::string error;
     if (m_Parameters.playMode != EPlayMode::HostPlayMode) {
-        auto manifest = LocalManifest(version, &error);
-        PostManifest(operation, done, manifest, error);
+        RunOffMainThread([weak = weak_from_this(), fileSystems = FileSystems(), version, operation, done] {
+            auto found = fileSystems.LocalManifest(version);
+            PostManifest(weak, operation, done, found.Succeeded() ? found.Value() : nullptr, found.Reason());
+        });
         return;
     }
     if (m_Active && m_Active->Version() == version) {
-        PostManifest(operation, done, m_Active, {});
+        PostManifest(weak_from_this(), operation, done, m_Active, {});
         return;
     }
     // The cache first (the updater's own check), the app package's copy of that version, then the network;
@@ -373,9 +295,7 @@ void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
     ManifestUpdateOptions options;
     if (m_Buildin && m_Buildin->HasList() && m_Buildin->Version() == version) {
         options.localCopy = [buildin = m_Buildin]() -> std::optional<ManifestUpdateOptions::LocalCopy> {
-            ManifestUpdateOptions::LocalCopy copy;
-            copy.manifest = buildin->LoadManifest(&copy.error);
-            return copy;
+            return buildin->LoadManifest();
         };
     }
     options.timeout = std::chrono::seconds(std::max(1, timeoutSeconds));
@@ -409,10 +329,10 @@ std::shared_ptr<UpdatePackageManifestOperation> PackageCore::UpdatePackageManife
                                                                                         int timeoutSeconds) {
     auto op = std::make_shared<UpdatePackageManifestOperation>();
     Track(op);
-    std::string error = CheckInitialised();
-    if (error.empty()) error = FileNameRules::CheckNameToken("version", version).Reason();
-    if (!error.empty()) {
-        PostComplete(op, false, error);
+    BundleResult checked = CheckInitialised();
+    if (checked.Succeeded()) checked = FileNameRules::CheckNameToken("version", version);
+    if (checked.Failed()) {
+        PostComplete(op, false, checked.Reason());
         return op;
     }
     FetchManifest(version, timeoutSeconds, op,
@@ -434,10 +354,10 @@ std::shared_ptr<PreDownloadContentOperation> PackageCore::PreDownloadContentAsyn
     op->m_Core = weak_from_this();
     op->m_Version = version;
     Track(op);
-    std::string error = CheckInitialised();
-    if (error.empty()) error = FileNameRules::CheckNameToken("version", version).Reason();
-    if (!error.empty()) {
-        PostComplete(op, false, error);
+    BundleResult checked = CheckInitialised();
+    if (checked.Succeeded()) checked = FileNameRules::CheckNameToken("version", version);
+    if (checked.Failed()) {
+        PostComplete(op, false, checked.Reason());
         return op;
     }
     if (!m_Cache) {  // editor and offline packages have everything they can have

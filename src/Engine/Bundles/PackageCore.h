@@ -16,6 +16,7 @@
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/InitializeParameters.h"
 #include "Engine/Bundles/PackageAssetInfo.h"
+#include "Engine/Bundles/PackageStartUp.h"
 #include "Engine/Connection.h"
 #include "Engine/Scene.h"
 
@@ -116,26 +117,31 @@ public:
     static void PostComplete(const std::shared_ptr<AsyncOperationBase>& operation, bool succeeded, std::string error);
 
 private:
-    std::string StartInitialisation(const InitializeParameters& parameters);
+    // Takes over what the start-up built on its worker, or fails the initialisation with its failure.
+    void FinishInitialisation(const std::shared_ptr<InitializationOperation>& operation,
+                              BundleValue<PackageStartUp::Started> started);
+    static void PostFailure(const std::shared_ptr<InitializationOperation>& operation, BundleResult failure);
+    PackageFileSystems FileSystems() const;
     // Files that passed a check at `level` (High: known good for the session).
     void RecordChecked(const std::vector<std::string>& paths, EVerifyLevel level);
     // Runs `work` on the player's thread pool (inline without a player).
     static void RunOffMainThread(std::function<void()> work);
-    // Hands a found manifest (or the reason) to `done` in a later task phase, unless the operation ended.
-    void PostManifest(const std::shared_ptr<AsyncOperationBase>& operation,
+    // Any thread: hands a found manifest (or the reason) to `done` in a later task phase, unless the package
+    // or the operation ended.
+    static void PostManifest(std::weak_ptr<PackageCore> core, const std::shared_ptr<AsyncOperationBase>& operation,
                       std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done,
                       std::shared_ptr<const PackageManifest> manifest, std::string error);
     DownloaderOptions OptionsOfDownloads(int maxConcurrency, int64_t failedTryAgain,
                                          std::chrono::milliseconds timeout) const;
-    // Empty when the package is initialised and not destroyed, else the reason.
-    std::string CheckInitialised() const;
-    std::string CheckReady() const;
+    // Refused unless the package is initialised and not destroyed (and, for CheckReady, has an active
+    // manifest).
+    BundleResult CheckInitialised() const;
+    BundleResult CheckReady() const;
     void Activate(std::shared_ptr<const PackageManifest> manifest, const std::shared_ptr<AsyncOperationBase>& operation);
     // Finds the manifest of a version (device first, then the network in host mode) and hands it to `done` in
     // a later task phase, unless the operation ended meanwhile.
     void FetchManifest(const std::string& version, int timeoutSeconds, const std::shared_ptr<AsyncOperationBase>& operation,
                        std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done);
-    std::shared_ptr<const PackageManifest> LocalManifest(const std::string& version, std::string* error) const;
     std::shared_ptr<AssetProvider> ProviderFor(AssetProvider::EKind kind, const std::string& key,
                                                const PackageAssetInfo& info, bool* created);
     std::vector<std::shared_ptr<BundleLoader>> LoadersOf(const std::string& location);
@@ -171,6 +177,7 @@ private:
     uint64_t m_QueueOrder = 0;
     bool m_QueuePosted = false;
 
+    std::weak_ptr<InitializationOperation> m_Initialization;        // cancelled on Destroy when still running
     std::vector<std::weak_ptr<AsyncOperationBase>> m_Operations;   // failed on Destroy when still running
     std::vector<std::weak_ptr<ResourceDownloader>> m_Downloaders;  // canceled on Destroy
     std::map<AsyncOperationBase*, std::unique_ptr<ManifestUpdater>> m_Updaters;

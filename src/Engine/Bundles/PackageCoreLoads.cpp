@@ -39,7 +39,7 @@ PackageAssetInfo PackageCore::GetAssetInfo(const std::string& location, const En
     info.packageName = m_Name;
     info.location = location;
     info.requestedType = type;
-    info.error = CheckReady();
+    info.error = CheckReady().Reason();
     if (!info.error.empty()) return info;
     const AssetInfo* asset = m_Active->FindAsset(location);
     if (!asset) {
@@ -53,14 +53,14 @@ PackageAssetInfo PackageCore::GetAssetInfo(const std::string& location, const En
 }
 
 bool PackageCore::IsNeedDownloadFromRemote(const std::string& location) const {
-    if (!CheckReady().empty() || !m_Cache) return false;
+    if (CheckReady().Failed() || !m_Cache) return false;
     for (const BundleInfo* b : m_Active->BundlesOfLocation(location))
         if (!Locate(*b).onDevice) return true;
     return false;
 }
 
 std::optional<std::vector<std::string>> PackageCore::GetBundleNamesOfLocation(const std::string& location) const {
-    if (!CheckReady().empty() || !m_Active->FindAsset(location)) return std::nullopt;
+    if (CheckReady().Failed() || !m_Active->FindAsset(location)) return std::nullopt;
     std::vector<std::string> names;
     for (const BundleInfo* b : m_Active->BundlesOfLocation(location)) names.push_back(b->name);
     return names;

@@ -227,15 +227,33 @@ std::string PackageManifest::HashText(std::string_view manifestBytes) {
     return HashStream::Sha256Hex(manifestBytes) + "\n";
 }
 
+BundleValue<PackageManifest> PackageManifest::Check(std::string_view manifestBytes, std::string_view hashText,
+                                                   std::string_view signatureText, const std::string& publicKeyPem,
+                                                   const std::string& expectedPackage,
+                                                   const std::string& expectedVersion) {
+    const auto refused = [](EBundleFailure kind, const std::string& text) {
+        return BundleResult::Failure(kind, "manifest refused: " + text);
+    };
+    std::string_view hash = hashText;
+    if (!hash.empty() && hash.back() == '\n') hash.remove_suffix(1);
+    if (!IsSha256Hex(hash)) return refused(EBundleFailure::Format, "the hash file does not hold a SHA-256 in lowercase hex");
+    if (hash != HashStream::Sha256Hex(manifestBytes))
+        return refused(EBundleFailure::Hash, "its SHA-256 does not match the hash file");
+    if (auto e = ManifestSignature::Verify(publicKeyPem, manifestBytes, signatureText); e.Failed())
+        return refused(EBundleFailure::Signature, e.Reason());
+    try {
+        return Parse(manifestBytes, expectedPackage, expectedVersion);
+    } catch (const BundleError& e) {
+        return BundleResult::Failure(EBundleFailure::Format, e.what());
+    }
+}
+
 PackageManifest PackageManifest::Verify(std::string_view manifestBytes, std::string_view hashText,
                                         std::string_view signatureText, const std::string& publicKeyPem,
                                         const std::string& expectedPackage, const std::string& expectedVersion) {
-    std::string_view hash = hashText;
-    if (!hash.empty() && hash.back() == '\n') hash.remove_suffix(1);
-    if (!IsSha256Hex(hash)) Refuse("the hash file does not hold a SHA-256 in lowercase hex");
-    if (hash != HashStream::Sha256Hex(manifestBytes)) Refuse("its SHA-256 does not match the hash file");
-    if (auto e = ManifestSignature::Verify(publicKeyPem, manifestBytes, signatureText); e.Failed()) Refuse(e.Reason());
-    return Parse(manifestBytes, expectedPackage, expectedVersion);
+    auto checked = Check(manifestBytes, hashText, signatureText, publicKeyPem, expectedPackage, expectedVersion);
+    if (checked.Failed()) throw BundleError(checked.Reason());
+    return std::move(checked).Value();
 }
 
 std::string PackageManifest::ToJson() const {

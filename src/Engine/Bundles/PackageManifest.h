@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Engine/Bundles/BundleResult.h"
+
 namespace Engine::Bundles {
 
 struct BundleInfo {
@@ -51,7 +53,13 @@ public:
     static PackageManifest Parse(std::string_view json, const std::string& expectedPackage,
                                  const std::string& expectedVersion);
     // Checks the hash file text against the manifest bytes and the signature with the public key, then
-    // parses. Throws BundleError naming the first check that failed.
+    // parses. The first check that failed, by kind: Format for a hash file that is not a SHA-256 in
+    // lowercase hex and for a manifest that does not parse or is of another package or version, Hash when
+    // the manifest's SHA-256 is not the hash file's, Signature when the signature or the key is wrong.
+    static BundleValue<PackageManifest> Check(std::string_view manifestBytes, std::string_view hashText,
+                                              std::string_view signatureText, const std::string& publicKeyPem,
+                                              const std::string& expectedPackage, const std::string& expectedVersion);
+    // Check, throwing BundleError with the reason of the check that failed.
     static PackageManifest Verify(std::string_view manifestBytes, std::string_view hashText,
                                   std::string_view signatureText, const std::string& publicKeyPem,
                                   const std::string& expectedPackage, const std::string& expectedVersion);

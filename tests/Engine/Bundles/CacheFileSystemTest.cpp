@@ -251,12 +251,12 @@ TEST_F(BundleCache, ClearModesRemoveOnlyWhatTheyName) {
 
 TEST_F(BundleCache, BuiltinFilesServeBundlesAndCopyTheirManifest) {
     BuildinFileSystem buildin({tree.app, "Android", "main", tree.keys.publicKeyPem, false, true});
-    buildin.Load();
+    ASSERT_TRUE(buildin.Load().Succeeded());
     ASSERT_TRUE(buildin.HasList());
     EXPECT_EQ(buildin.Version(), "1.0.0");
-    std::string error;
-    auto manifest = buildin.LoadManifest(&error);
-    ASSERT_TRUE(manifest) << error;
+    auto loaded = buildin.LoadManifest();
+    ASSERT_TRUE(loaded.Succeeded()) << loaded.Reason();
+    const auto& manifest = loaded.Value();
     const BundleInfo& ui = *manifest->FindBundle("ui");
     EXPECT_TRUE(buildin.Contains(ui));
     EXPECT_TRUE(buildin.Contains(*manifest->FindBundle("common")));
@@ -267,8 +267,8 @@ TEST_F(BundleCache, BuiltinFilesServeBundlesAndCopyTheirManifest) {
     EXPECT_NE(bundle->Find("Assets/UI/Login.prefab"), nullptr);
 
     EXPECT_TRUE(buildin.CopyManifestToCache(*cache).Succeeded());
-    auto cached = cache->LoadManifest("1.0.0", &error);
-    ASSERT_TRUE(cached) << error;
+    auto cached = cache->LoadManifest("1.0.0");
+    ASSERT_TRUE(cached.Succeeded()) << cached.Reason();
     // With APPEND_FILE_EXTENSION the cache keeps the extension.
     CacheFileSystem withExtension({tree.data, "Android", "main", tree.keys.publicKeyPem, true});
     EXPECT_EQ(withExtension.BundlePath(ui).filename().string(), ui.fileName);
@@ -278,12 +278,13 @@ TEST_F(BundleCache, BuiltinFilesServeBundlesAndCopyTheirManifest) {
     json j = json::parse(ZKTest::ReadFile(list));
     j["files"][0]["file"] = "../../x";
     BundleFileIO::WriteAtomic(list, j.dump(), buildin.Root());
-    EXPECT_THROW(buildin.Load(), BundleError);
+    EXPECT_EQ(buildin.Load().Kind(), EBundleFailure::Format);
+    EXPECT_FALSE(buildin.HasList());
     BundleFileIO::WriteAtomic(list, "{", buildin.Root());
-    EXPECT_THROW(buildin.Load(), BundleError);
+    EXPECT_EQ(buildin.Load().Kind(), EBundleFailure::Format);
     // No list: no built-in files, no error.
     BuildinFileSystem none({tree.app, "Android", "absent", tree.keys.publicKeyPem, false, false});
-    EXPECT_NO_THROW(none.Load());
+    EXPECT_TRUE(none.Load().Succeeded());
     EXPECT_FALSE(none.HasList());
 }
 

@@ -128,7 +128,7 @@ TEST_F(BundleDownload, DownloadsMissingFilesOverReusedConnections) {
 
 TEST_F(BundleDownload, TagDownloadTakesOnlyTaggedBundlesTheAppDoesNotShip) {
     BuildinFileSystem buildin({tree.app, "Android", "main", tree.keys.publicKeyPem, false, false});
-    buildin.Load();
+    ASSERT_TRUE(buildin.Load().Succeeded());
     EXPECT_TRUE(cache->Missing(*manifest, {"builtin"}, &buildin).empty());
     // Version 2 changes the common bundle: the tag download fetches it alone; the app keeps shipping 1.0.0.
     tree.Pack("2.0.0", 300 * 1024, false);

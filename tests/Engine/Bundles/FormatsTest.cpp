@@ -136,25 +136,31 @@ TEST(BundleManifest, VerifyChecksHashAndSignature) {
     const std::string sig = ManifestSignature::Sign(keys.privateKeyPem, bytes);
     EXPECT_NO_THROW(PackageManifest::Verify(bytes, hash, sig, keys.publicKeyPem, "main", "2.0"));
 
-    auto refusal = [&](const std::string& b, const std::string& h, const std::string& s, const std::string& key) {
-        try {
-            PackageManifest::Verify(b, h, s, key, "main", "2.0");
-        } catch (const BundleError& e) {
-            return std::string(e.what());
-        }
-        return std::string();
-    };
     std::string tampered = bytes;
     tampered[tampered.size() / 2] ^= 1;
-    EXPECT_NE(refusal(tampered, hash, sig, keys.publicKeyPem).find("does not match the hash file"), std::string::npos);
-    // An attacker who also rewrites the hash file still lacks the key.
-    EXPECT_NE(refusal(tampered, PackageManifest::HashText(tampered), sig, keys.publicKeyPem).find("signature does not match"),
-              std::string::npos);
-    EXPECT_NE(refusal(bytes, hash, ManifestSignature::Sign(other.privateKeyPem, bytes), keys.publicKeyPem)
-                  .find("signature does not match"),
-              std::string::npos);
-    EXPECT_NE(refusal(bytes, hash, "abc", keys.publicKeyPem).find("128 hex"), std::string::npos);
-    EXPECT_NE(refusal(bytes, hash, sig, "not a key").find("public key"), std::string::npos);
+    EXPECT_THROW(PackageManifest::Verify(tampered, hash, sig, keys.publicKeyPem, "main", "2.0"), BundleError);
+    struct Case {
+        const char* what;
+        std::string bytes, hash, signature, key, version;
+        EBundleFailure kind;
+    };
+    const std::string otherSig = ManifestSignature::Sign(other.privateKeyPem, bytes);
+    const Case cases[] = {
+        {"bytes changed", tampered, hash, sig, keys.publicKeyPem, "2.0", EBundleFailure::Hash},
+        // An attacker who also rewrites the hash file still lacks the key.
+        {"hash rewritten too", tampered, PackageManifest::HashText(tampered), sig, keys.publicKeyPem, "2.0",
+         EBundleFailure::Signature},
+        {"another key signed", bytes, hash, otherSig, keys.publicKeyPem, "2.0", EBundleFailure::Signature},
+        {"signature not hex", bytes, hash, "abc", keys.publicKeyPem, "2.0", EBundleFailure::Signature},
+        {"key not a key", bytes, hash, sig, "not a key", "2.0", EBundleFailure::Signature},
+        {"hash file not a hash", bytes, "xyz\n", sig, keys.publicKeyPem, "2.0", EBundleFailure::Format},
+        {"signed, of another version", bytes, hash, sig, keys.publicKeyPem, "3.0", EBundleFailure::Format},
+    };
+    for (const Case& c : cases) {
+        auto checked = PackageManifest::Check(c.bytes, c.hash, c.signature, c.key, "main", c.version);
+        EXPECT_EQ(checked.Kind(), c.kind) << c.what << ": " << checked.Reason();
+    }
+    EXPECT_TRUE(PackageManifest::Check(bytes, hash, sig, keys.publicKeyPem, "main", "2.0").Succeeded());
     EXPECT_THROW(ManifestSignature::Sign(keys.publicKeyPem, bytes), BundleError);
 }
 

@@ -19,14 +19,18 @@ namespace {
 
 class PackageInit : public Fixture {
 protected:
-    // Publishes manifest files of "main" for `version` on the server.
-    void Publish(const std::string& version, const std::string& manifest, const std::string& privateKey) {
-        const auto folder = tree.NetworkFolder();
+    // Writes manifest files of "main" for `version` into `folder` (the server's unless given).
+    void Publish(const std::string& version, const std::string& manifest, const std::string& privateKey,
+                 std::filesystem::path folder = {}) {
+        if (folder.empty()) folder = tree.NetworkFolder();
+        Place(folder, version, manifest, PackageManifest::HashText(manifest), ManifestSignature::Sign(privateKey, manifest));
+    }
+    static void Place(const std::filesystem::path& folder, const std::string& version, const std::string& manifest,
+                      const std::string& hash, const std::string& signature) {
+        std::filesystem::create_directories(folder);
         BundleFileIO::WriteAtomic(folder / FileNameRules::ManifestFileName("main", version), manifest, folder);
-        BundleFileIO::WriteAtomic(folder / FileNameRules::HashFileName("main", version),
-                                  PackageManifest::HashText(manifest), folder);
-        BundleFileIO::WriteAtomic(folder / FileNameRules::SignatureFileName("main", version),
-                                  ManifestSignature::Sign(privateKey, manifest), folder);
+        BundleFileIO::WriteAtomic(folder / FileNameRules::HashFileName("main", version), hash, folder);
+        BundleFileIO::WriteAtomic(folder / FileNameRules::SignatureFileName("main", version), signature, folder);
     }
     std::vector<std::string> ManifestFiles() { return FilesIn(tree.CacheFolder() / "ManifestFiles"); }
 };
@@ -124,7 +128,98 @@ TEST_F(PackageInit, HostCopiesTheShippedManifestAndUpdatesToANewVersion) {
     parameters.version = "3.0.0";
     auto absent = PackageSystem::CreatePackage("main")->InitializeAsync(parameters);
     ASSERT_TRUE(Wait(absent));
-    EXPECT_NE(absent->Error().find("no complete manifest of version 3.0.0"), std::string::npos) << absent->Error();
+    EXPECT_EQ(absent->FailureKind(), EBundleFailure::Missing) << absent->Error();
+}
+
+TEST_F(PackageInit, ALargeManifestIsReadAtStartUpBeforeThePackageHasIt) {
+    ManifestData data;
+    data.package = "main";
+    data.version = "9.0.0";
+    for (int i = 0; i < 4000; ++i) {
+        BundleInfo b;
+        b.name = "b";
+        b.name += std::to_string(i);
+        b.fileName = b.name + ".bundle";
+        b.size = 100;
+        b.sha256 = std::string(64, 'a');
+        AssetInfo a;
+        a.location = "Assets/Many/";
+        a.location += std::to_string(i) + ".txt";
+        a.bundle = b.name;
+        a.type = "TextAsset";
+        data.bundles.push_back(std::move(b));
+        data.assets.push_back(std::move(a));
+    }
+    Publish("9.0.0", PackageManifest(std::move(data)).ToJson(), tree.keys.privateKeyPem, tree.CacheFolder() / "ManifestFiles");
+    auto parameters = Host("main", EVerifyLevel::High);
+    parameters.version = "9.0.0";
+    auto main = PackageSystem::CreatePackage("main");
+    auto init = main->InitializeAsync(parameters);
+    EXPECT_FALSE(init->IsDone());
+    EXPECT_EQ(main->GetPackageVersion(), "");  // the manifest is the package's once the start-up hands it over
+    EXPECT_FALSE(main->GetAssetInfo("Assets/Many/0.txt").IsValid());
+    ASSERT_TRUE(Wait(init));
+    ASSERT_EQ(init->Status(), EOperationStatus::Succeeded) << init->Error();
+    EXPECT_EQ(init->FailureKind(), EBundleFailure::None);
+    EXPECT_EQ(main->GetPackageVersion(), "9.0.0");
+    EXPECT_TRUE(main->GetAssetInfo("Assets/Many/3999.txt").IsValid());
+    EXPECT_EQ(main->GetBundleNamesOfLocation("Assets/Many/17.txt"), std::vector<std::string>{"b17"});
+}
+
+TEST_F(PackageInit, ADamagedManifestAtStartUpFailsWithItsKind) {
+    const std::string good = ZKTest::ReadFile(tree.NetworkFolder() / "main_1.0.0.manifest");
+    nlohmann::json j = nlohmann::json::parse(good);
+    j["version"] = "5.0.0";
+    const std::string five = j.dump();
+    std::string flipped = five;
+    flipped[flipped.size() / 2] ^= 1;
+    const auto sign = [&](const std::string& bytes) { return ManifestSignature::Sign(tree.keys.privateKeyPem, bytes); };
+    const auto stranger = ManifestSignature::GenerateKeyPair();
+    struct Case {
+        const char* what;
+        std::string manifest, hash, signature;
+        EBundleFailure kind;
+    };
+    const Case cases[] = {
+        {"a changed byte", flipped, PackageManifest::HashText(five), sign(five), EBundleFailure::Hash},
+        {"another key's signature", five, PackageManifest::HashText(five),
+         ManifestSignature::Sign(stranger.privateKeyPem, five), EBundleFailure::Signature},
+        {"no signature file", five, PackageManifest::HashText(five), "", EBundleFailure::Missing},
+        {"the signed manifest of 1.0.0", good, PackageManifest::HashText(good), sign(good), EBundleFailure::Format},
+    };
+    const auto folder = tree.CacheFolder() / "ManifestFiles";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        Place(folder, "5.0.0", c.manifest, c.hash, c.signature);
+        if (c.signature.empty()) std::filesystem::remove(folder / FileNameRules::SignatureFileName("main", "5.0.0"));
+        auto parameters = Host("main");
+        parameters.version = "5.0.0";
+        auto main = PackageSystem::CreatePackage("main");
+        auto init = main->InitializeAsync(parameters);
+        ASSERT_TRUE(Wait(init));
+        EXPECT_EQ(init->Status(), EOperationStatus::Failed);
+        EXPECT_EQ(init->FailureKind(), c.kind) << init->Error();
+        EXPECT_EQ(main->InitializeStatus(), EOperationStatus::Failed);
+        EXPECT_EQ(main->GetPackageVersion(), "");
+    }
+
+    // The app package's own manifest, when it is the one the start-up takes.
+    Restart();
+    const auto shipped = tree.app / "Bundles" / "Android" / "main" / "main_1.0.0.manifest";
+    std::string bytes = ZKTest::ReadFile(shipped);
+    bytes[bytes.size() / 2] ^= 1;
+    BundleFileIO::WriteAtomic(shipped, bytes, shipped.parent_path());
+    auto offline = PackageSystem::CreatePackage("main")->InitializeAsync(Offline("main"));
+    ASSERT_TRUE(Wait(offline));
+    EXPECT_EQ(offline->FailureKind(), EBundleFailure::Hash) << offline->Error();
+    // A package the system destroys while it starts is cancelled.
+    Restart();
+    auto cancelled = PackageSystem::CreatePackage("main")->InitializeAsync(Host("main"));
+    PackageSystem::Destroy();
+    PackageSystem::Initialize();
+    ASSERT_TRUE(Wait(cancelled));
+    EXPECT_EQ(cancelled->FailureKind(), EBundleFailure::Cancelled) << cancelled->Error();
 }
 
 TEST_F(PackageInit, VerifyLevelDropsDamagedCacheFilesAtInitialisation) {

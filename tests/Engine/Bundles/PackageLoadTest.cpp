@@ -2,7 +2,9 @@
 // raw files, forced synchronous opening, priorities and damaged cache files.
 #include <gtest/gtest.h>
 
+#include "Engine/Bundles/BundleLoader.h"
 #include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/InitializationOperation.h"
 #include "Engine/Bundles/PackageSystem.h"
 #include "Engine/Bundles/UnloadSceneOperation.h"
 #include "Engine/PrefabAsset.h"
@@ -247,6 +249,38 @@ TEST_F(PackageLoad, DamagedCachedBundleIsRemovedAndFetchedAgain) {
     auto async = Loaded(*main, "Assets/Levels/1/map.bin");
     EXPECT_EQ(async->GetAssetObject<Engine::TextAsset>()->bytes(), PackageTest::PackageTree::LevelMap("1.0.0"));
     EXPECT_EQ(ZKTest::ReadFile(stored), ZKTest::ReadFile(tree.NetworkFolder() / tree.Manifest().FindBundle("level1")->fileName));
+}
+
+TEST_F(PackageLoad, ASynchronousBundleLoadSaysWhyItFailed) {
+    const auto manifest = tree.Manifest();
+    const auto stored = [&](const char* bundle) {
+        return tree.CacheFolder() / "BundleFiles" / FileNameRules::StoredName(manifest.FindBundle(bundle)->fileName, false);
+    };
+    // In the cache: level2 with one wrong byte (its size is right); level1 absent.
+    std::string bytes = ZKTest::ReadFile(tree.NetworkFolder() / manifest.FindBundle("level2")->fileName);
+    bytes[bytes.size() / 2] ^= 1;
+    tree.dir.Write(std::filesystem::relative(stored("level2"), tree.dir.Path()).string(), bytes);
+
+    auto core = std::make_shared<PackageCore>("main");
+    auto init = core->InitializeAsync(Host("main"));
+    ASSERT_TRUE(Wait(init));
+    ASSERT_EQ(init->Status(), EOperationStatus::Succeeded) << init->Error();
+    struct Case {
+        const char* bundle;
+        EBundleFailure kind;
+        BundleLoader::EState state;
+    };
+    for (const Case& c : {Case{"level1", EBundleFailure::Missing, BundleLoader::EState::None},
+                          Case{"level2", EBundleFailure::Hash, BundleLoader::EState::Failed},
+                          Case{"ui", EBundleFailure::None, BundleLoader::EState::Loaded}}) {
+        SCOPED_TRACE(c.bundle);
+        auto loader = std::make_shared<BundleLoader>(*core, *core->ActiveManifest()->FindBundle(c.bundle),
+                                                     core->ActiveManifest()->BundleOffset(), false);
+        const BundleResult loaded = loader->LoadSync();
+        EXPECT_EQ(loaded.Kind(), c.kind) << loaded.Reason();
+        EXPECT_EQ(loader->State(), c.state);
+    }
+    EXPECT_FALSE(std::filesystem::exists(stored("level2")));  // what failed its check left the cache
 }
 
 }  // namespace
