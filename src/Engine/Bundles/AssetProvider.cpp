@@ -92,21 +92,24 @@ void AssetProvider::OnLoaderDone(uint64_t generation) {
     Read(generation);
 }
 
-void AssetProvider::Read(uint64_t generation) {
+const BundleFile::Entry* AssetProvider::EntryOrFinish() {
     const auto& own = m_Loaders.back();
     if (m_Kind == EKind::RawFile) {
         m_RawPath = own->Path().string();
         m_RawOpener = own->Opener();
         m_RawCrc = own->Info().crc;
         Succeed();
-        return;
+        return nullptr;
     }
-    auto bundle = own->Bundle();
-    const BundleFile::Entry* entry = bundle ? bundle->Find(m_Info.location) : nullptr;
-    if (!entry) {
-        Fail("bundle " + own->Info().name + " holds no asset " + m_Info.location);
-        return;
-    }
+    const BundleFile::Entry* entry = own->Bundle() ? own->Bundle()->Find(m_Info.location) : nullptr;
+    if (!entry) Fail("bundle " + own->Info().name + " holds no asset " + m_Info.location);
+    return entry;
+}
+
+void AssetProvider::Read(uint64_t generation) {
+    const BundleFile::Entry* entry = EntryOrFinish();
+    if (!entry) return;
+    auto bundle = m_Loaders.back()->Bundle();
     Player* player = Player::Current();
     if (!player) {
         Fail("loading an asset asynchronously needs a running player");
@@ -141,19 +144,9 @@ void AssetProvider::LoadSync() {
             Fail(e.Reason());
             return;
         }
+    const BundleFile::Entry* entry = EntryOrFinish();
+    if (!entry) return;
     const auto& own = m_Loaders.back();
-    if (m_Kind == EKind::RawFile) {
-        m_RawPath = own->Path().string();
-        m_RawOpener = own->Opener();
-        m_RawCrc = own->Info().crc;
-        Succeed();
-        return;
-    }
-    const BundleFile::Entry* entry = own->Bundle() ? own->Bundle()->Find(m_Info.location) : nullptr;
-    if (!entry) {
-        Fail("bundle " + own->Info().name + " holds no asset " + m_Info.location);
-        return;
-    }
     try {
         Make(own->Bundle()->Read(*entry));
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Bundles/BundleFile.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/PackageAssetInfo.h"
 #include "Engine/Scene.h"
@@ -64,6 +65,9 @@ private:
     // Completes a handle with the outcome; a handle that asked for another type than the asset's fails.
     void Settle(HandleBase& handle);
     void OnLoaderDone(uint64_t generation);
+    // The asset's entry in its own bundle; null once the request has ended here (a raw file succeeds with
+    // its place, a bundle without the asset fails).
+    const BundleFile::Entry* EntryOrFinish();
     void Read(uint64_t generation);
     void Make(const std::string& bytes);
     void Succeed();
