@@ -156,6 +156,7 @@ TEST(DemoLaunch, TheScreenShowsTheDownloadAndARetryAlertAnsweredByAClickThenTheN
     EXPECT_NE(said.find("[Assembly-Game 1.0.1] Init #1"), std::string::npos) << said;
     EXPECT_EQ(said.find("[Assembly-Game 1.0.0]"), std::string::npos) << said;
     EXPECT_NE(said.find("[demo] the game is running; quitting"), std::string::npos) << said;
+    EXPECT_FALSE(ReadAll(work / "run" / "gate-requests.log").empty());
 }
 
 TEST_F(HotUpdateLaunch, NewHotCodeAfterLoadingBeganQuitsTheAppForARestart) {
