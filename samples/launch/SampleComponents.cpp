@@ -5,7 +5,7 @@
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "Engine/Time.h"
 #include "launch/DemoFinish.h"
-#include "launch/TerminalLoadingScreen.h"
+#include "launch/TerminalScreen.h"
 
 namespace Samples {
 
@@ -35,7 +35,7 @@ void RegisterSampleTypes() {
     Engine::RegisterType<ProcedureSampleStart>("Samples.ProcedureSampleStart").Base<ZK::FW::ProcedureBase>();
     Engine::RegisterType<ProcedureSampleRunning>("Samples.ProcedureSampleRunning").Base<ZK::FW::ProcedureBase>();
     // The hot-update launch.
-    Engine::RegisterType<TerminalLoadingScreen>("Samples.TerminalLoadingScreen").Base<Engine::ScriptComponent>();
+    Engine::RegisterType<TerminalScreen>("Samples.TerminalScreen").Base<Engine::ScriptComponent>();
     Engine::RegisterType<DemoFinish>("Samples.DemoFinish").Base<Engine::ScriptComponent>();
 }
 

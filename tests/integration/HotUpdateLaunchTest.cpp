@@ -1,10 +1,14 @@
-// The whole launch with a hot update, on the sample game as the build packs it (1.0.0 in the app package, both
-// versions on the content network), the development gate and a content server on 127.0.0.1:
-//  - the demo's road: the player executable runs the launch scene through the update to GameApp.Init of 1.0.1;
+// The whole launch with a hot update, on the sample game as the build packs it (1.0.0 in the app package, 1.0.1
+// on the content network), the development gate and a content server on 127.0.0.1:
+//  - the demo's road (samples/launch/demo-launch.sh, as scripts/demo runs it): the player draws its loading
+//    screen in the terminal, the bar moving with the download, the failed download's retry alert answered by a
+//    click, and the launch going on to GameApp.Init of 1.0.1;
 //  - a restart of the game asking for a version check, when the gate now offers new hot-update code: the code
-//    already loaded cannot be replaced in this process, so the launch quits the app for a restart.
+//    already loaded cannot be replaced in this process, so the launch asks for a restart (an alert answered by
+//    a click) and quits the app.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
 #include "BuiltinAOT/Framework/FrameworkTypes.h"
@@ -52,6 +57,38 @@ std::string ReadAll(const fs::path& path) {
     return s.str();
 }
 
+// One drawing of the terminal screen in the player's output: "[screen] frame N" and the lines below it.
+struct Drawing {
+    size_t begin = 0, end = 0;
+    std::string text;
+};
+
+std::vector<Drawing> Drawings(const std::string& out) {
+    std::vector<Drawing> drawings;
+    const std::string head = "[screen] frame ";
+    for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+        Drawing d;
+        d.begin = at;
+        size_t line = out.find('\n', at);
+        // A drawing's lines are headed "== [order] name ==" or indented.
+        while (line != std::string::npos && line + 1 < out.size() && (out[line + 1] == ' ' || out[line + 1] == '=')) {
+            size_t next = out.find('\n', line + 1);
+            d.text += out.substr(line + 1, next == std::string::npos ? std::string::npos : next - line);
+            line = next;
+        }
+        d.end = line == std::string::npos ? out.size() : line;
+        drawings.push_back(std::move(d));
+    }
+    return drawings;
+}
+
+// The value of the drawn progress bar ("progress bar progressBar |###---| 31/100"), or -1 when none is drawn.
+int BarValue(const std::string& drawing) {
+    const size_t at = drawing.find("progress bar progressBar |");
+    if (at == std::string::npos) return -1;
+    return std::atoi(drawing.c_str() + drawing.find("| ", at + 26) + 2);
+}
+
 class HotUpdateLaunch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,26 +119,44 @@ protected:
 
 }  // namespace
 
-TEST_F(HotUpdateLaunch, ThePlayerUpdatesTheGameAndRunsTheNewVersionsInit) {
-    const std::string out = (dir / "player.out").string(), err = (dir / "player.err").string();
-    const std::string command =
-        "LD_LIBRARY_PATH='" + fs::path(ZK_NATIVE_LUA_LIB).parent_path().string() + "' '" + ZK_PLAYER_EXE +
-        "' --scene=HotLaunch --frames=7200 --sceneFolders='[\"" + ZK_SOURCE_DIR + "/samples/launch\"]'" +
-        " --streamingAssetsPath='" + (dir / "app").string() + "' --dataPath='" + (dir / "data").string() +
-        "' --persistentDataPath='" + (dir / "persistent").string() + "' --temporaryCachePath='" +
-        (dir / "cache").string() + "' >'" + out + "' 2>'" + err + "'";
+TEST(DemoLaunch, TheScreenShowsTheDownloadAndARetryAlertAnsweredByAClickThenTheNewVersionRuns) {
+    ZKTest::TempDir work{"zk-demo"};
+    const std::string command = "bash '" + std::string(ZK_SOURCE_DIR) + "/samples/launch/demo-launch.sh' '" +
+                                ZK_BINARY_DIR + "' '" + (work / "run").string() + "' >'" +
+                                (work / "demo.out").string() + "' 2>&1";
     const int status = std::system(command.c_str());
-    const std::string said = ReadAll(out);
-    ASSERT_EQ(status, 0) << said << ReadAll(err);
+    const std::string said = ReadAll(work / "run" / "player.out");
+    ASSERT_EQ(status, 0) << ReadAll(work / "demo.out") << ReadAll(work / "run" / "player.err");
 
-    // The update: the new code came from the content network, with its progress on the loading screen.
-    EXPECT_NE(said.find("[launch] downloading"), std::string::npos) << said;
-    EXPECT_NE(said.find("[launch] app: 1.0.0  res: 1.0.1"), std::string::npos) << said;
-    // The new version's Init ran, once, and the launch finished by itself.
+    const std::vector<Drawing> drawings = Drawings(said);
+    // The bar moves with the download: drawn with the download's tip at two values at least, never backward.
+    std::vector<int> bar;
+    for (const Drawing& d : drawings)
+        if (d.text.find("text field txtUp: Updating ") != std::string::npos) bar.push_back(BarValue(d.text));
+    ASSERT_GE(bar.size(), 2u) << said;
+    EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << said;
+    EXPECT_LT(bar.front(), bar.back()) << said;
+
+    // The failed download's retry alert, drawn with its texts and buttons, then answered by its Retry button.
+    auto alert = std::find_if(drawings.begin(), drawings.end(), [](const Drawing& d) {
+        return d.text.find("== [10010] Alert ==") != std::string::npos;
+    });
+    ASSERT_NE(alert, drawings.end()) << said;
+    EXPECT_NE(alert->text.find("text field content: Update files failed : "), std::string::npos) << alert->text;
+    EXPECT_NE(alert->text.find("button btnLeft [Retry]"), std::string::npos) << alert->text;
+    EXPECT_NE(alert->text.find("button btnRight [Contact us]"), std::string::npos) << alert->text;
+    const size_t click = said.find("[screen] click Alert/btnLeft [Retry]\n", alert->end);
+    ASSERT_NE(click, std::string::npos) << said;
+    auto after = std::find_if(drawings.begin(), drawings.end(), [&](const Drawing& d) { return d.begin > click; });
+    ASSERT_NE(after, drawings.end()) << said;
+    EXPECT_EQ(after->text.find("Alert =="), std::string::npos) << after->text;
+
+    // Then the launch went on: the resource version is the new one and its GameApp.Init ran, once.
+    EXPECT_NE(said.find("text field _txtResVersion: res:1.0.1"), std::string::npos) << said;
     EXPECT_NE(said.find("[Assembly-Game 1.0.1] Init #1"), std::string::npos) << said;
     EXPECT_EQ(said.find("[Assembly-Game 1.0.0]"), std::string::npos) << said;
     EXPECT_NE(said.find("[demo] the game is running; quitting"), std::string::npos) << said;
-    EXPECT_FALSE(ReadAll(dir / "gate-requests.log").empty());
+    EXPECT_FALSE(ReadAll(work / "run" / "gate-requests.log").empty());
 }
 
 TEST_F(HotUpdateLaunch, NewHotCodeAfterLoadingBeganQuitsTheAppForARestart) {
@@ -128,6 +183,11 @@ TEST_F(HotUpdateLaunch, NewHotCodeAfterLoadingBeganQuitsTheAppForARestart) {
     config.persistentDataPath = (dir / "persistent").string();
     config.temporaryCachePath = (dir / "cache").string();
     config.sceneFolders = {std::string(ZK_SOURCE_DIR) + "/samples/launch"};
+    // The app's built-in resources: the launcher's UI package and the tips table.
+    fs::create_directories(dir / "data" / "Resources");
+    for (const char* resources : {"samples/ui/Resources", "samples/launch/Resources"})
+        fs::copy(fs::path(ZK_SOURCE_DIR) / resources, dir / "data" / "Resources",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::string loadedDigest;
     // Runs with standard output captured; a failed assertion ends only this part, so the output is shown.
     auto launch = [&] {
@@ -178,7 +238,9 @@ TEST_F(HotUpdateLaunch, NewHotCodeAfterLoadingBeganQuitsTheAppForARestart) {
     EXPECT_NE(said.find("[Assembly-Game 1.0.0] Init #1"), std::string::npos) << said;
     EXPECT_NE(said.find("[Assembly-Game 1.0.0] DeInit"), std::string::npos) << said;
     EXPECT_EQ(said.find("[Assembly-Game 1.0.1]"), std::string::npos) << said;
-    EXPECT_NE(said.find("[launch] alert: "), std::string::npos) << said;
+    // The restart alert was drawn and answered by a click on its Confirm button.
+    EXPECT_NE(said.find("text field content: Application restart required.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("[screen] click Alert/btnLeft [Confirm]\n"), std::string::npos) << said;
     EXPECT_TRUE(log.Contains("needs to restart app."));
     ZK::Game::AOTGameEntry::Reset();
     ZK::Game::BundleHotUpdateService::ViewFactory = nullptr;
