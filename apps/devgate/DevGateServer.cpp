@@ -208,9 +208,8 @@ int DevGateServer::Start(int port) {
     s.server.Post(".*", handler);
     s.server.Put(".*", handler);
     s.server.Delete(".*", handler);
-    s.port = Engine::LoopbackServer::Bind(s.server, port);
+    s.port = Engine::LoopbackServer::Listen(s.server, port, s.thread);
     if (s.port < 0) throw std::runtime_error(port == 0 ? "cannot bind 127.0.0.1" : "cannot bind 127.0.0.1:" + std::to_string(port));
-    s.thread = std::thread([impl = m_Impl.get()] { impl->server.listen_after_bind(); });
     return s.port;
 }
 
@@ -221,10 +220,7 @@ void DevGateServer::Stop() {
         s.stopping = true;
     }
     s.wake.notify_all();
-    if (s.thread.joinable()) {
-        s.server.stop();
-        s.thread.join();
-    }
+    Engine::LoopbackServer::Stop(s.server, s.thread);
 }
 
 int DevGateServer::Port() const { return m_Impl->port; }

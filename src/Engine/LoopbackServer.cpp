@@ -60,6 +60,18 @@ int Bind(httplib::Server& server, int port) {
     return port;
 }
 
+int Listen(httplib::Server& server, int port, std::thread& thread) {
+    port = Bind(server, port);
+    if (port > 0) thread = std::thread([&server] { server.listen_after_bind(); });
+    return port;
+}
+
+void Stop(httplib::Server& server, std::thread& thread) {
+    if (!thread.joinable()) return;
+    server.stop();
+    thread.join();
+}
+
 void AbortConnection(int localPort, int remotePort) {
     // Disconnecting a TCP socket (connect with AF_UNSPEC) sends the RST: the library itself always shuts a
     // socket down gracefully before closing it.

@@ -2,6 +2,8 @@
 // What the development servers (content network, gate) share about their sockets: they listen on
 // 127.0.0.1 only, on a given or a free port, with a backlog that lets many parallel clients connect at once,
 // and a scripted fault can abort one connection with a TCP reset. Any thread.
+#include <thread>
+
 namespace httplib {
 class Server;
 }
@@ -13,9 +15,14 @@ namespace Engine::LoopbackServer {
 inline constexpr int kListenBacklog = 1024;
 
 // Binds `server` to 127.0.0.1:`port` (a free port when 0) with the backlog above; answers the port, or -1
-// when it cannot bind. The caller then runs `server.listen_after_bind()` on a thread of its own. Call before
-// any other socket option is set on `server` (this sets them).
+// when it cannot bind. Call before any other socket option is set on `server` (this sets them).
 int Bind(httplib::Server& server, int port);
+
+// Binds as above and runs the server's accept loop on `thread`; answers the port, or -1 when it cannot bind.
+int Listen(httplib::Server& server, int port, std::thread& thread);
+
+// Stops a server that `Listen` started and joins its thread; nothing when it never started.
+void Stop(httplib::Server& server, std::thread& thread);
 
 // Aborts the TCP connection between 127.0.0.1:`localPort` and the peer's `remotePort` with a RST at once.
 // The connection must be one this process serves (a handler's own): its descriptor stays valid for the

@@ -19,29 +19,24 @@
 #include <vector>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
-#include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Procedure/ProcedureManager.h"
 #include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
 #include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/BundleHotUpdateService.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "BuiltinAOT/Game/Base/AOTGameEntry.h"
-#include "BuiltinAOT/Framework/Resource/ResourceTypes.h"
-#include "BuiltinAOT/Game/GameTypes.h"
 #include "BuiltinAOT/Game/Helper/GameAppHelper.h"
 #include "Engine/Application.h"
 #include "Engine/Bundles/DevContentServer.h"
 #include "Engine/Bundles/PackageSystem.h"
-#include "Engine/EngineTypes.h"
 #include "Engine/HotCode/ModuleRuntime.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
 #include "Engine/Time.h"
 #include "FrameworkAOT/Utility/NativeLuaLibrary.h"
-#include "FrameworkAOT/UtilityTypes.h"
-#include "Plugins/script/SdkTypes.h"
 #include "devgate/DevGateServer.h"
+#include "player/Registration.h"
 #include "launch/DemoFinish.h"
 #include "launch/SampleComponents.h"
 #include "support/TempDir.h"
@@ -165,13 +160,7 @@ TEST_F(HotUpdateLaunch, NewHotCodeAfterLoadingBeganQuitsTheAppForARestart) {
     current.latestVersion = "1.0.0";
     gate->SetPolicy(current);
 
-    Engine::RegisterEngineTypes();
-    ZK::FW::RegisterFrameworkTypes();
-    Norvane::RegisterUtilityTypes();
-    ZK::Game::RegisterResourceTypes();
-    norvanesdk::RegisterSdkTypes();
-    ZK::Game::RegisterGameTypes();
-    Samples::RegisterSampleTypes();
+    ZKPlayer::RegisterAllTypes();  // as the player does
     Norvane::NativeLuaLibrary::SetPath(ZK_NATIVE_LUA_LIB);
     Engine::LogCapture log;
 

@@ -243,9 +243,8 @@ int DevContentServer::Start(int port) {
     s.server.Get(R"(/.*)", [impl = m_Impl.get()](const httplib::Request& req, httplib::Response& res) {
         impl->Handle(req, res);
     });
-    s.port = Engine::LoopbackServer::Bind(s.server, port);
+    s.port = Engine::LoopbackServer::Listen(s.server, port, s.thread);
     if (s.port < 0) throw BundleError(port == 0 ? "cannot bind 127.0.0.1" : "cannot bind 127.0.0.1:" + std::to_string(port));
-    s.thread = std::thread([impl = m_Impl.get()] { impl->server.listen_after_bind(); });
     return s.port;
 }
 
@@ -256,10 +255,7 @@ void DevContentServer::Stop() {
         s.stopping = true;
     }
     s.wake.notify_all();
-    if (s.thread.joinable()) {
-        s.server.stop();
-        s.thread.join();
-    }
+    Engine::LoopbackServer::Stop(s.server, s.thread);
 }
 
 httplib::Server& DevContentServer::Http() { return m_Impl->server; }

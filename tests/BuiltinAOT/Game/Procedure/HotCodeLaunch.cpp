@@ -18,6 +18,7 @@
 #include "BuiltinAOT/Game/Base/Main.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "BuiltinAOT/Game/GameTypes.h"
+#include "BuiltinAOT/Game/Procedure/LaunchObjects.h"
 #include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/PackageManifest.h"
@@ -150,22 +151,13 @@ void HotCodeLaunch::Start(const LaunchOptions& options) {
     framework->AddComponent<ZK::FW::DataNodeManager>();
     framework->AddComponent<ZK::FW::SceneMgr>();
     roots.push_back(framework);
-    auto loader = Engine::SceneObject::Create("BundleResLoader");
-    loader->AddComponent<ZK::Game::BundleResourceMgr>();
-    roots.push_back(loader);
-    auto main = Engine::SceneObject::Create("Main");
-    main->AddComponent<ZK::Game::Main>();
-    roots.push_back(main);
+    LaunchTest::AddLoaderAndMain(roots);
     player->RunFrame(0.1);
     entered.clear();
     if (!Current().empty()) entered.push_back(Current());
 }
 
-std::string HotCodeLaunch::Current() const {
-    if (!procedures || !procedures->CurrentProcedure()) return {};
-    const Engine::Type* type = procedures->CurrentProcedure()->GetType();
-    return type ? type->FullName() : std::string();
-}
+std::string HotCodeLaunch::Current() const { return LaunchTest::CurrentProcedureName(procedures); }
 
 bool HotCodeLaunch::Pump(const std::function<bool()>& done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

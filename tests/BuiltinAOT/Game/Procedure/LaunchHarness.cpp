@@ -20,6 +20,7 @@
 #include "BuiltinAOT/Game/GameTypes.h"
 #include "BuiltinAOT/Game/Procedure/LaunchProcedureSupport.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
+#include "BuiltinAOT/Game/Procedure/LaunchObjects.h"
 #include "Engine/JavaRuntime.h"
 #include "Engine/Time.h"
 
@@ -139,22 +140,13 @@ void LaunchHarness::StartLaunch(bool hotUpdate, const std::function<void()>& pre
     framework->AddComponent<ZK::FW::WebRequestMgr>();
     framework->AddComponent<ZK::FW::DataNodeManager>();
     roots.push_back(framework);
-    auto loader = Engine::SceneObject::Create("BundleResLoader");
-    mgr = loader->AddComponent<ZK::Game::BundleResourceMgr>();
-    roots.push_back(loader);
-    auto main = Engine::SceneObject::Create("Main");
-    main->AddComponent<ZK::Game::Main>();
-    roots.push_back(main);
+    mgr = LaunchTest::AddLoaderAndMain(roots);
     player->RunFrame(0.1);
     entered.clear();
     if (!Current().empty()) entered.push_back(Current());
 }
 
-std::string LaunchHarness::Current() const {
-    if (!procedures || !procedures->CurrentProcedure()) return {};
-    const Engine::Type* type = procedures->CurrentProcedure()->GetType();
-    return type ? type->FullName() : std::string();
-}
+std::string LaunchHarness::Current() const { return LaunchTest::CurrentProcedureName(procedures); }
 
 bool LaunchHarness::RunUntilProcedure(const std::string& fullName, double seconds) {
     return Pump(
