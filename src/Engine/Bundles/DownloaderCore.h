@@ -34,12 +34,12 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     RemoteAddress remoteAddress;
     std::function<void(int, int, int64_t, int64_t)> onProgress;
     std::function<void(const std::string&, int64_t)> onFileBegin;
-    std::function<void(const std::string&, const std::string&)> onFileError;
+    std::function<void(const std::string&, const BundleResult&)> onFileError;
     std::function<void()> onCompleted;
     bool detached = false;
     bool begun = false;
     EOperationStatus status = EOperationStatus::None;
-    std::string error;
+    BundleResult result;
     int totalCount = 0, currentCount = 0;
     int64_t totalBytes = 0, currentBytes = 0;
 
@@ -54,7 +54,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     struct Reply {
         size_t index;
         std::string url;
-        std::string error;
+        BundleResult failure;
     };
     std::vector<Reply> replies;
     bool cancelRequested = false;
@@ -62,7 +62,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     std::thread worker;
     struct Verified {
         size_t index;
-        std::string error;
+        BundleResult result;
     };
     std::vector<Verified> verified;
 
@@ -79,7 +79,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
         bool bodyStarted = false;
         int64_t contentRangeStart = -1;
         bool discard = false;     // the partial file is known to be wrong: remove it
-        std::string error;
+        BundleResult failure;     // why the try failed, when the write or header callback knows it first
         DownloaderDetail::Clock::time_point lastActivity;
         char curlError[CURL_ERROR_SIZE] = {0};
         Core* core = nullptr;
@@ -96,7 +96,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     int64_t verifyingBytes = 0;  // bytes of files that have arrived and are being checked
     int doneCount = 0;
     int64_t doneBytes = 0;
-    std::string failure;  // set when a file ran out of tries
+    BundleResult outOfTries;  // set when a file ran out of tries
     DownloaderDetail::Clock::time_point lastProgressPost{};
     int64_t lastPostedBytes = -1;
     int lastPostedCount = -1;
@@ -124,12 +124,12 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
         });
         begunTries.clear();
     }
-    std::string PrepareFolders();
+    BundleResult PrepareFolders();
     void StartTransfer(size_t index, const std::string& url);
     void FinishTransfer(Transfer& t, CURLcode rc);
-    void FailTry(size_t index, const std::string& error);
+    void FailTry(size_t index, BundleResult failure);
     void PostProgress(bool force);
-    void Complete(bool succeeded, const std::string& error);
+    void Complete(BundleResult result);
     int64_t CurrentBytes() const {
         int64_t bytes = doneBytes + verifyingBytes;
         for (const auto& t : active)

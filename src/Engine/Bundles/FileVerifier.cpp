@@ -129,7 +129,7 @@ bool FileVerifier::Advance(Job& job) {
         finished = job.finished;
         fd = job.fd;
     }
-    std::string error;
+    BundleResult result;
     thread_local std::vector<char> buffer(kChunk);  // one per verifier thread, for all its files
     for (;;) {
         const uint32_t generation = job.generation.load(std::memory_order_acquire);
@@ -144,7 +144,9 @@ bool FileVerifier::Advance(Job& job) {
         const ssize_t n = ::pread(fd, buffer.data(), want, job.hashed);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error = std::string("cannot read the temporary file back: ") + (n < 0 ? std::strerror(errno) : "it is shorter");
+            result = BundleResult::Failure(n < 0 ? EBundleFailure::Io : EBundleFailure::Size,
+                                           std::string("cannot read the temporary file back: ") +
+                                               (n < 0 ? std::strerror(errno) : "it is shorter"));
             break;
         }
         if (job.generation.load(std::memory_order_acquire) != generation) continue;  // started over meanwhile
@@ -152,42 +154,47 @@ bool FileVerifier::Advance(Job& job) {
         job.hashed += n;
         if (!finished && job.hashed >= written) break;
     }
-    if (!finished && error.empty()) return true;  // more to come
+    if (!finished && result.Succeeded()) return true;  // more to come
 
     const DownloadFile& f = m_Files[job.index];
     bool provenWrong = false;
-    if (error.empty()) error = CheckAndMove(f, job.hash, fd, job.tempPath, m_Options.syncBeforeRename, &provenWrong);
+    if (result.Succeeded()) result = CheckAndMove(f, job.hash, fd, job.tempPath, m_Options.syncBeforeRename, &provenWrong);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         CloseFile(job);
     }
-    if (!error.empty() && !PartialFile::Keeps(f, m_Options.resume, false, job.hashed, provenWrong))
+    if (result.Failed() && !PartialFile::Keeps(f, m_Options.resume, false, job.hashed, provenWrong))
         ::unlink(job.tempPath.c_str());
-    m_OnResult(job.index, error);
+    m_OnResult(job.index, result);
     return false;
 }
 
-std::string FileVerifier::CheckAndMove(const DownloadFile& f, const HashStream& hash, int fd,
-                                       const std::filesystem::path& tempPath, bool syncBeforeRename, bool* provenWrong) {
+BundleResult FileVerifier::CheckAndMove(const DownloadFile& f, const HashStream& hash, int fd,
+                                        const std::filesystem::path& tempPath, bool syncBeforeRename, bool* provenWrong) {
+    const auto fail = [](EBundleFailure kind, std::string reason) { return BundleResult::Failure(kind, std::move(reason)); };
+    const auto ioFail = [&](const char* what) {
+        const int error = errno;
+        return fail(EBundleFailure::Io, std::string(what) + ": " + std::strerror(error));
+    };
     *provenWrong = false;
     if (f.size >= 0 && hash.Size() != static_cast<uint64_t>(f.size)) {
         *provenWrong = true;
-        return "the temporary file has " + std::to_string(hash.Size()) + " bytes, not " + std::to_string(f.size);
+        return fail(EBundleFailure::Size,
+                    "the temporary file has " + std::to_string(hash.Size()) + " bytes, not " + std::to_string(f.size));
     }
     if (!f.sha256.empty() && hash.Sha256Hex() != f.sha256) {
         *provenWrong = true;
-        return "SHA-256 mismatch: the file is not the one the manifest gives";
+        return fail(EBundleFailure::Hash, "SHA-256 mismatch: the file is not the one the manifest gives");
     }
-    if (syncBeforeRename && ::fsync(fd) != 0) return std::string("cannot write the file: ") + std::strerror(errno);
+    if (syncBeforeRename && ::fsync(fd) != 0) return ioFail("cannot write the file");
     struct stat held {}, named {};
     if (::fstat(fd, &held) != 0 || ::lstat(tempPath.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
         named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
         // Something else took the temporary name meanwhile (a link, another file): never move it into place.
         *provenWrong = true;
-        return "the temporary file " + tempPath.string() + " was replaced while it arrived";
+        return fail(EBundleFailure::Io, "the temporary file " + tempPath.string() + " was replaced while it arrived");
     }
-    if (::rename(tempPath.c_str(), f.destination.c_str()) != 0)
-        return "cannot move the file into place: " + std::string(std::strerror(errno));
+    if (::rename(tempPath.c_str(), f.destination.c_str()) != 0) return ioFail("cannot move the file into place");
     return {};
 }
 

@@ -4,7 +4,8 @@
 // what has been written (through a close-on-exec duplicate of the file's descriptor), hash it (SHA-256),
 // and, once a job is finished, check its size and SHA-256, sync it when asked, check with lstat that the
 // temporary name is still the file written, and rename it to its destination. Results go to `OnResult` on
-// a verifier thread. Failure: the result's text; a file proven wrong is removed.
+// a verifier thread. Failure: a result of kind Size, Hash or Io (with the errno reason); a file proven
+// wrong is removed.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/HashStream.h"
 
@@ -27,8 +29,8 @@ public:
         bool syncBeforeRename = false;
         bool resume = true;  // a file that fails for another reason than its content stays for a resume
     };
-    // `index` names the file in `files`; an empty error means it was moved into place.
-    using OnResult = std::function<void(size_t index, const std::string& error)>;
+    // `index` names the file in `files`; success means it was moved into place.
+    using OnResult = std::function<void(size_t index, const BundleResult& result)>;
 
     // One file being written. The owner stores `written` after each write and bumps `generation` when the
     // file starts over from its first byte.
@@ -68,9 +70,9 @@ public:
     bool WaitForAbandoned(const std::filesystem::path& path);
 
     // The final check of a file whose bytes `hash` has seen: size and SHA-256 against `file`, an fsync when
-    // asked, `tempPath` still naming the file open as `fd`, then the rename. Empty text on success;
-    // `provenWrong` tells that the content itself is wrong.
-    static std::string CheckAndMove(const DownloadFile& file, const HashStream& hash, int fd,
+    // asked, `tempPath` still naming the file open as `fd`, then the rename. `provenWrong` tells that the
+    // content itself is wrong (or the name no longer holds it).
+    static BundleResult CheckAndMove(const DownloadFile& file, const HashStream& hash, int fd,
                                     const std::filesystem::path& tempPath, bool syncBeforeRename, bool* provenWrong);
 
 private:

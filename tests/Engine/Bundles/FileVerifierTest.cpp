@@ -24,7 +24,7 @@ protected:
     std::vector<DownloadFile> files;
     std::mutex mutex;
     std::condition_variable cv;
-    std::map<size_t, std::string> results;
+    std::map<size_t, BundleResult> results;
 
     size_t AddFile(const std::string& name, const std::string& content, const std::string& sha256) {
         DownloadFile f;
@@ -38,14 +38,14 @@ protected:
     }
 
     FileVerifier::OnResult Sink() {
-        return [this](size_t index, const std::string& error) {
+        return [this](size_t index, const BundleResult& result) {
             std::lock_guard<std::mutex> lock(mutex);
-            results[index] = error;
+            results[index] = result;
             cv.notify_all();
         };
     }
 
-    std::string WaitFor(size_t index) {
+    BundleResult WaitFor(size_t index) {
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return results.count(index) > 0; }));
         return results[index];
@@ -79,10 +79,10 @@ TEST_F(BundleFileVerifier, AFileOfKnownDigestIsCheckedWhileItArrivesAndMovedInto
         ::close(fd);
         verifier.Finish(*job);
     }
-    EXPECT_EQ(WaitFor(good), "");
+    EXPECT_TRUE(WaitFor(good).Succeeded());
     EXPECT_EQ(ZKTest::ReadFile(files[good].destination), content);
     EXPECT_FALSE(std::filesystem::exists(dir / "good.bundle.part"));
-    EXPECT_NE(WaitFor(bad).find("SHA-256 mismatch"), std::string::npos);
+    EXPECT_EQ(WaitFor(bad).Kind(), EBundleFailure::Hash);
     EXPECT_FALSE(std::filesystem::exists(files[bad].destination));
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.bundle.part")) << "content proven wrong is removed";
 }
@@ -99,9 +99,9 @@ TEST_F(BundleFileVerifier, ATemporaryNameReplacedByALinkIsNeverMovedIntoPlace) {
     std::filesystem::remove(temp);
     std::filesystem::create_symlink(elsewhere, temp);
     bool provenWrong = false;
-    const std::string error = FileVerifier::CheckAndMove(files[index], hash, fd, temp, false, &provenWrong);
+    const BundleResult result = FileVerifier::CheckAndMove(files[index], hash, fd, temp, false, &provenWrong);
     ::close(fd);
-    EXPECT_NE(error.find("was replaced"), std::string::npos) << error;
+    EXPECT_EQ(result.Kind(), EBundleFailure::Io) << result.Reason();
     EXPECT_TRUE(provenWrong);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(files[index].destination)));
 }
