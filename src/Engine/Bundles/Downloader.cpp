@@ -89,6 +89,16 @@ void Downloader::Begin() {
             auto it = c.options.failureCounts->find(c.files[i].fileName);
             if (it != c.options.failureCounts->end()) c.failures[i] = it->second;
         }
+    c.state.assign(c.files.size(), DownloaderDetail::FileState::Pending);
+    c.retryAt.assign(c.files.size(), DownloaderDetail::Clock::time_point{});
+    // The first addresses are asked here, on the main thread already, so the first transfers need not
+    // wait for the next task phase; the worker asks for the rest ahead of its free slots.
+    std::vector<size_t> first;
+    while (!c.pending.empty() && first.size() < c.AddressLookahead()) {
+        first.push_back(c.pending.front());
+        c.pending.pop_front();
+    }
+    c.Answer(c.MarkAsked(first));
     GlobalInitOnce();
     c.worker = std::thread([core = m_Core.get()] { core->Run(); });
 }

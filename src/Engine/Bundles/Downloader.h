@@ -45,7 +45,8 @@ struct DownloaderOptions {
 // past the size is cut off and fails the try; nothing unverified ever gets a final name.
 //
 // Main thread only: every method, and every callback, which arrive through `postToMainThread` (the
-// remote-address function included, so asking for an address never holds up the other transfers).
+// remote-address function included, so asking for an address never holds up the other transfers); the
+// addresses of the first files are asked inside Begin itself.
 class Downloader {
 public:
     using PostToMainThread = std::function<void(std::function<void()>)>;

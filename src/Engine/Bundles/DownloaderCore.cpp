@@ -59,10 +59,6 @@ BundleResult TransferFailure(CURLcode rc, const char* detail) {
 
 BundleResult StatusFailure(long code) { return Fail(EBundleFailure::HttpStatus, "HTTP status " + std::to_string(code)); }
 
-// How far ahead of the free transfer slots addresses are asked for: enough that a frame's worth of small
-// files never waits for the main thread's next task phase.
-size_t AddressLookahead(int maxConcurrency) { return static_cast<size_t>(std::max(64, 32 * maxConcurrency)); }
-
 }  // namespace
 
 void Downloader::Core::Run() {
@@ -72,8 +68,6 @@ void Downloader::Core::Run() {
         std::lock_guard<std::mutex> lock(mutex);
         multi = m;
     }
-    state.assign(files.size(), FileState::Pending);
-    retryAt.assign(files.size(), Clock::time_point{});
     BundleResult finalResult = PrepareFolders();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
@@ -153,7 +147,7 @@ void Downloader::Core::Run() {
             std::vector<size_t> ask;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                const size_t window = AddressLookahead(options.maxConcurrency);
+                const size_t window = AddressLookahead();
                 while (!pending.empty() && awaitingAddress + ready.size() + ask.size() < window) {
                     ask.push_back(pending.front());
                     pending.pop_front();
@@ -238,12 +232,7 @@ BundleResult Downloader::Core::PrepareFolders() {
     return {};
 }
 
-void Downloader::Core::RequestAddresses(const std::vector<size_t>& indices) {
-    struct Ask {
-        size_t index;
-        std::string name;
-        int tries;
-    };
+std::vector<Downloader::Core::Ask> Downloader::Core::MarkAsked(const std::vector<size_t>& indices) {
     std::vector<Ask> asks;
     asks.reserve(indices.size());
     for (const size_t index : indices) {
@@ -251,27 +240,29 @@ void Downloader::Core::RequestAddresses(const std::vector<size_t>& indices) {
         ++awaitingAddress;
         asks.push_back(Ask{index, files[index].fileName, failures[index]});
     }
-    PostMain([asks = std::move(asks)](Core& core) {
-        std::vector<Reply> answers;
-        answers.reserve(asks.size());
-        for (const Ask& ask : asks) {
-            Reply reply{ask.index, {}, {}};
-            std::string why;
-            try {
-                reply.url = core.remoteAddress(ask.name, ask.tries);
-                if (reply.url.empty()) why = "the remote-address function gave no address";
-            } catch (const std::exception& e) {
-                why = e.what();
-            } catch (...) {
-                why = "the remote-address function failed";
-            }
-            if (!why.empty()) reply.failure = Fail(EBundleFailure::Missing, "no address: " + why);
-            answers.push_back(std::move(reply));
+    return asks;
+}
+
+void Downloader::Core::Answer(const std::vector<Ask>& asks) {
+    std::vector<Reply> answers;
+    answers.reserve(asks.size());
+    for (const Ask& ask : asks) {
+        Reply reply{ask.index, {}, {}};
+        std::string why;
+        try {
+            reply.url = remoteAddress(ask.name, ask.tries);
+            if (reply.url.empty()) why = "the remote-address function gave no address";
+        } catch (const std::exception& e) {
+            why = e.what();
+        } catch (...) {
+            why = "the remote-address function failed";
         }
-        std::lock_guard<std::mutex> lock(core.mutex);
-        for (auto& a : answers) core.replies.push_back(std::move(a));
-        if (core.multi) curl_multi_wakeup(core.multi);
-    });
+        if (!why.empty()) reply.failure = Fail(EBundleFailure::Missing, "no address: " + why);
+        answers.push_back(std::move(reply));
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& a : answers) replies.push_back(std::move(a));
+    if (multi) curl_multi_wakeup(multi);
 }
 
 void Downloader::Core::StartTransfer(size_t index, const std::string& url) {

@@ -4,6 +4,7 @@
 // the downloader.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -114,7 +115,22 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     }
 
     void Run();
-    void RequestAddresses(const std::vector<size_t>& indices);
+    // Addresses are asked for ahead of the free transfer slots, up to this many files waiting for or
+    // holding one: enough that the small files of several frames never wait for the main thread's next
+    // task phase, few enough that one frame's calls stay short.
+    size_t AddressLookahead() const { return static_cast<size_t>(std::max(128, 64 * options.maxConcurrency)); }
+    struct Ask {
+        size_t index;
+        std::string name;
+        int tries;
+    };
+    // Marks these files as waiting for the address of their next try (the worker; Begin before it starts).
+    std::vector<Ask> MarkAsked(const std::vector<size_t>& indices);
+    // Asks the remote-address function (main thread) and queues the answers for the worker.
+    void Answer(const std::vector<Ask>& asks);
+    void RequestAddresses(const std::vector<size_t>& indices) {
+        PostMain([asks = MarkAsked(indices)](Core& core) { core.Answer(asks); });
+    }
     // Posts the file-begin callbacks of the tries started since the last call, in one main-thread call.
     void PostBegun() {
         if (begunTries.empty()) return;
