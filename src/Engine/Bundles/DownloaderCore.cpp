@@ -1,6 +1,6 @@
 // The network thread of a download: asks for addresses ahead of the free slots, runs the transfers on a
-// curl multi handle, writes partial files, hands them to the verifier, retries failed tries and reports
-// progress; see Downloader.h for the behaviour and DownloaderCore.h for the state.
+// curl multi handle, hands what arrives to the verifier (which writes, hashes and renames the files),
+// retries failed tries and reports progress; see Downloader.h for the behaviour and DownloaderCore.h for the state.
 #include <curl/curl.h>
 
 #include <fcntl.h>
@@ -25,19 +25,6 @@ std::string Seconds(std::chrono::milliseconds ms) {
     const auto count = ms.count();
     if (count % 1000 == 0) return std::to_string(count / 1000) + " s";
     return std::to_string(count) + " ms";
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 BundleResult Fail(EBundleFailure kind, std::string reason) { return BundleResult::Failure(kind, std::move(reason)); }
@@ -165,6 +152,11 @@ void Downloader::Core::Run() {
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
             FinishTransfer(*t, msg->data.result);
         }
+        // What a transfer that paused holds goes to the file, so that a stall or a kill keeps it.
+        for (auto& t : active) {
+            if (t->received == t->receivedLastRound) verifier->Flush(*t->job);
+            t->receivedLastRound = t->received;
+        }
         // A try that received nothing for the time-out fails.
         for (size_t k = 0; k < active.size();) {
             Transfer& t = *active[k];
@@ -196,15 +188,15 @@ void Downloader::Core::Run() {
 
     // Abort what is still running; partial files stay for a later resume.
     for (auto& t : active) {
-        if (t->job) verifier->Abandon(*t->job);
+        const bool keep = PartialFile::Keeps(files[t->index], options.resume, t->partial.IsUniqueName(), t->received, false);
+        if (t->job) verifier->Abandon(*t->job, keep);
         curl_multi_remove_handle(m, t->easy);
         curl_easy_cleanup(t->easy);
         t->partial.Close();
-        if (!PartialFile::Keeps(files[t->index], options.resume, t->partial.IsUniqueName(), t->received, false))
-            ::unlink(t->partial.Path().c_str());
+        if (!keep) ::unlink(t->partial.Path().c_str());
     }
     active.clear();
-    verifier->Stop();  // unchecked files stay temporary; a later download redoes them
+    verifier->Stop();  // writes what arrived; unchecked files stay temporary and a later download redoes them
     verifier.reset();
     for (CURL* e : idleHandles) curl_easy_cleanup(e);
     idleHandles.clear();
@@ -285,10 +277,9 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
     }
     const int64_t existing = std::max<int64_t>(t->partial.Size(), 0);
     if (PartialFile::Resumes(f, options.resume, t->partial.IsUniqueName(), existing)) {
-        // Ask for the rest; the whole file is hashed once it is complete.
+        // Ask for the rest; the verifier reads back and hashes what the file holds.
         t->resumeFrom = existing;
         t->received = existing;
-        ::lseek(t->partial.Fd(), existing, SEEK_SET);
     }
     if (t->resumeFrom == 0 && existing > 0 && ::ftruncate(t->partial.Fd(), 0) != 0) {
         --inFlight;
@@ -377,8 +368,7 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
                 t->resumeFrom = 0;
                 t->received = 0;
                 t->job->generation.fetch_add(1, std::memory_order_acq_rel);
-                t->job->written.store(0, std::memory_order_release);
-                if (::ftruncate(t->partial.Fd(), 0) != 0 || ::lseek(t->partial.Fd(), 0, SEEK_SET) != 0) {
+                if (::ftruncate(t->partial.Fd(), 0) != 0) {
                     t->failure = IoFailure("cannot truncate the temporary file");
                     return 0;
                 }
@@ -408,12 +398,12 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
         t->discard = true;
         return 0;
     }
-    if (!WriteAll(t->partial.Fd(), data, n)) {
-        t->failure = IoFailure("cannot write the temporary file");
+    // Copied for the verifier threads, which write and hash it beside the transfers.
+    if (!t->core->verifier->Append(*t->job, data, n)) {
+        t->failure = t->core->verifier->FailureOf(*t->job);
         return 0;
     }
     t->received += static_cast<int64_t>(n);
-    t->job->written.store(t->received, std::memory_order_release);
     return n;
 }
 
@@ -436,15 +426,16 @@ void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
     }
     const size_t index = t.index;
     const bool ok = failure.Succeeded();
+    const bool keep = !ok && PartialFile::Keeps(f, options.resume, t.partial.IsUniqueName(), t.received, t.discard);
     if (ok)
         verifier->Finish(*t.job);
     else
-        verifier->Abandon(*t.job);
+        verifier->Abandon(*t.job, keep);
     t.partial.Close();
     if (ok) {
         state[index] = FileState::Verifying;
         verifyingBytes += std::max<int64_t>(f.size, 0);  // counted on until it is checked, never dropped
-    } else if (!PartialFile::Keeps(f, options.resume, t.partial.IsUniqueName(), t.received, t.discard)) {
+    } else if (!keep) {
         ::unlink(t.partial.Path().c_str());
     }
     curl_multi_remove_handle(multi, t.easy);

@@ -67,15 +67,16 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     };
     std::vector<Verified> verified;
 
-    // Worker only. Files are hashed by the verifier while they arrive (it reads back what the network
-    // thread has written), then checked, synced and renamed there, so that hashing never holds up the transfers.
+    // Worker only. What arrives is copied to the verifier, whose threads write it to the file and hash it,
+    // then check, sync and rename the file, so that neither writing nor hashing holds up the transfers.
     std::unique_ptr<FileVerifier> verifier;
     struct Transfer {
         size_t index = 0;
         CURL* easy = nullptr;
         PartialFile partial;
         std::shared_ptr<FileVerifier::Job> job;
-        int64_t received = 0;     // bytes in the temporary file, resumed ones included
+        int64_t received = 0;     // bytes of the file received, resumed ones included
+        int64_t receivedLastRound = -1;  // `received` at the end of the worker's previous round
         int64_t resumeFrom = 0;
         bool bodyStarted = false;
         int64_t contentRangeStart = -1;

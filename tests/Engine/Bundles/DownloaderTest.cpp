@@ -24,6 +24,7 @@
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/HashStream.h"
+#include "support/LoopbackServer.h"
 
 using namespace Engine::Bundles;
 using BundleTest::FilesIn;
@@ -618,4 +619,26 @@ TEST_F(BundleDownload, EveryFailureCarriesItsKind) {
     }
     ::close(closed);
     if (readOnlyWritable) GTEST_SKIP() << "the read-only folder stays writable for this process (it may bypass permissions)";
+}
+
+TEST_F(BundleDownload, AWholeFileAnsweringARangeStartsThePartialFileOver) {
+    // A server that ignores ranges: the partial file left by an earlier try is read back, then the file
+    // starts over from its first byte with the full answer.
+    const std::string full = ZKTest::ReadFile(tree.NetworkFolder() / Bundle("level1").fileName);
+    ZKTest::LoopbackServer plain;
+    std::atomic<int> ranged{0};
+    plain.Get("/.*", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.has_header("Range")) ++ranged;
+        const_cast<httplib::Request&>(request).ranges.clear();  // answered whole, 200
+        response.set_content(full, "application/octet-stream");
+    });
+    const auto part = cache->TempFolder() / (Bundle("level1").fileName + ".part");
+    tree.dir.Write(std::filesystem::relative(part, tree.dir.Path()).string(), full.substr(0, 200 * 1024));
+    hosts = {plain.BaseUrl()};
+    auto d = Make(Files({"level1"}), Options());
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    EXPECT_EQ(ranged.load(), 1) << "the partial file was resumed with a range";
+    EXPECT_EQ(ZKTest::ReadFile(cache->BundlePath(Bundle("level1"))), full);
+    EXPECT_TRUE(FilesIn(cache->TempFolder()).empty());
 }

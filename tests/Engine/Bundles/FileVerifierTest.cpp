@@ -51,13 +51,10 @@ protected:
         return results[index];
     }
 
-    // Writes `content` in pieces into the file open as `fd`, telling the job after each piece.
-    static void WriteInPieces(int fd, FileVerifier::Job& job, const std::string& content, size_t piece) {
-        for (size_t at = 0; at < content.size(); at += piece) {
-            const size_t n = std::min(piece, content.size() - at);
-            ASSERT_EQ(::pwrite(fd, content.data() + at, n, static_cast<off_t>(at)), static_cast<ssize_t>(n));
-            job.written.store(static_cast<int64_t>(at + n));
-        }
+    // Appends `content` to the job in pieces, as the network thread does while it arrives.
+    static void AppendInPieces(FileVerifier& verifier, FileVerifier::Job& job, std::string_view content, size_t piece) {
+        for (size_t at = 0; at < content.size(); at += piece)
+            ASSERT_TRUE(verifier.Append(job, content.data() + at, std::min(piece, content.size() - at)));
     }
 };
 
@@ -75,7 +72,7 @@ TEST_F(BundleFileVerifier, AFileOfKnownDigestIsCheckedWhileItArrivesAndMovedInto
         ASSERT_GE(fd, 0);
         auto job = verifier.Track(index, fd, temp, 0);
         ASSERT_TRUE(job);
-        WriteInPieces(fd, *job, content, 300 * 1024);
+        AppendInPieces(verifier, *job, content, 300 * 1024);
         ::close(fd);
         verifier.Finish(*job);
     }
@@ -85,6 +82,25 @@ TEST_F(BundleFileVerifier, AFileOfKnownDigestIsCheckedWhileItArrivesAndMovedInto
     EXPECT_EQ(WaitFor(bad).Kind(), EBundleFailure::Hash);
     EXPECT_FALSE(std::filesystem::exists(files[bad].destination));
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.bundle.part")) << "content proven wrong is removed";
+}
+
+TEST_F(BundleFileVerifier, AResumedFileIsReadBackThenCompletedFromWhatArrives) {
+    const std::string content = BundleTest::RandomBytes((5 << 20) + 123, 4);
+    const size_t index = AddFile("resumed.bundle", content, HashStream::Sha256Hex(content));
+    const size_t held = (1 << 20) + 7;  // what an earlier try left
+    const auto temp = dir.Write("resumed.bundle.part", content.substr(0, held));
+    FileVerifier verifier(files, {}, Sink());
+    verifier.Start(2);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto job = verifier.Track(index, fd, temp, static_cast<int64_t>(held));
+    ASSERT_TRUE(job);
+    AppendInPieces(verifier, *job, std::string_view(content).substr(held), 64 * 1024 + 3);
+    ::close(fd);
+    verifier.Finish(*job);
+    const BundleResult result = WaitFor(index);
+    EXPECT_TRUE(result.Succeeded()) << result.Reason();
+    EXPECT_EQ(ZKTest::ReadFile(files[index].destination), content);
 }
 
 TEST_F(BundleFileVerifier, ATemporaryNameReplacedByALinkIsNeverMovedIntoPlace) {
