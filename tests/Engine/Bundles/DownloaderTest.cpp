@@ -47,8 +47,9 @@ protected:
     std::vector<Call> calls;
     struct TryFailure {
         std::string file;
-        EBundleFailure kind;
-        std::string reason;
+        BundleResult failure;
+        EBundleFailure Kind() const { return failure.Kind(); }
+        const std::string& Reason() const { return failure.Reason(); }
     };
     std::vector<std::string> begun;
     std::vector<TryFailure> errors;
@@ -88,7 +89,7 @@ protected:
             main.Poster());
         d->OnFileBegin = [this](const std::string& name, int64_t) { begun.push_back(name); };
         d->OnFileError = [this](const std::string& name, const BundleResult& failure) {
-            errors.push_back({name, failure.Kind(), failure.Reason()});
+            errors.push_back({name, failure});
         };
         return d;
     }
@@ -192,7 +193,7 @@ TEST_F(BundleDownload, FaultsFailTheTryAndLeaveNothingCorrupt) {
         EXPECT_EQ(failing->Status(), EOperationStatus::Failed);
         EXPECT_EQ(failing->Failure().Kind(), c.kind) << failing->Error();
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].kind, c.kind) << errors[0].reason;
+        EXPECT_EQ(errors[0].Kind(), c.kind) << errors[0].Reason();
         EXPECT_FALSE(std::filesystem::exists(cache->BundlePath(Bundle("level1"))));
         EXPECT_TRUE(FilesIn(cache->BundleFolder()).empty());
         const auto temp = FilesIn(cache->TempFolder());
@@ -244,8 +245,8 @@ TEST_F(BundleDownload, ServerErrorsOnTwoHostsThenTheThirdHostSucceeds) {
     }
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].file, file);
-    EXPECT_EQ(errors[0].kind, EBundleFailure::HttpStatus);
-    EXPECT_EQ(errors[0].reason, "HTTP status 500");
+    EXPECT_EQ(errors[0].Kind(), EBundleFailure::HttpStatus);
+    EXPECT_EQ(errors[0].Reason(), "HTTP status 500");
     EXPECT_EQ((*options.failureCounts)[file], 2);
     EXPECT_EQ(server.RequestCount(file), 1u);
     EXPECT_EQ(second.RequestCount(file), 1u);
@@ -265,7 +266,7 @@ TEST_F(BundleDownload, ATryWithoutDataForTheTimeOutFails) {
     ASSERT_TRUE(Run(*d));
     EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].kind, EBundleFailure::Network) << errors[0].reason;
+    EXPECT_EQ(errors[0].Kind(), EBundleFailure::Network) << errors[0].Reason();
 }
 
 TEST_F(BundleDownload, MoveToFrontWalksNamesFromLastToFirst) {
@@ -605,13 +606,13 @@ TEST_F(BundleDownload, EveryFailureCarriesItsKind) {
                 EXPECT_TRUE(errors.empty());
             } else {
                 ASSERT_EQ(errors.size(), 1u);
-                EXPECT_EQ(errors[0].kind, c.kind) << errors[0].reason;
-                EXPECT_EQ(d->Error(), files[0].fileName + ": " + errors[0].reason);
+                EXPECT_EQ(errors[0].Kind(), c.kind) << errors[0].Reason();
+                EXPECT_EQ(d->Error(), files[0].fileName + ": " + errors[0].Reason());
             }
             if (c.extra == Extra::ReadOnlyTemp) {
-                EXPECT_TRUE(errors[0].reason.ends_with(c.reason)) << errors[0].reason;
+                EXPECT_TRUE(errors[0].Reason().ends_with(c.reason)) << errors[0].Reason();
             } else if (!c.reason.empty()) {
-                EXPECT_EQ(errors[0].reason, c.reason);
+                EXPECT_EQ(errors[0].Reason(), c.reason);
             }
         }
         unprivileged.reset();
