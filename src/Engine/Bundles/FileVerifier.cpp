@@ -15,6 +15,7 @@ namespace Engine::Bundles {
 namespace {
 constexpr size_t kChunk = 256 * 1024;  // appended bytes are written and hashed in pieces of this size
 constexpr size_t kMostSealed = 64;     // chunks waiting to be written before Append waits (16 MiB)
+constexpr int kTurn = 16;              // chunks or read-backs of one file before a verifier looks at the others
 
 BundleResult IoFailure(const char* what) {
     const int error = errno;
@@ -206,13 +207,15 @@ void FileVerifier::Loop() {
         const bool keep = Advance(*job);
         lock.lock();
         job->busy = false;
-        if (!keep) m_Jobs.erase(std::find(m_Jobs.begin(), m_Jobs.end(), job));
+        m_Jobs.erase(std::find(m_Jobs.begin(), m_Jobs.end(), job));
+        if (keep) m_Jobs.push_back(job);  // the others' turn first
     }
 }
 
 bool FileVerifier::Advance(Job& job) {
     thread_local std::vector<char> buffer(kChunk);  // one per verifier thread, for all its files
-    for (;;) {
+    for (int turn = 0;; ++turn) {
+        if (turn == kTurn) return true;  // a verifier goes from file to file, so none waits long
         const uint32_t generation = job.generation.load(std::memory_order_acquire);
         if (generation != job.seenGeneration) {  // the owner truncated the file: it starts over
             job.seenGeneration = generation;
@@ -318,10 +321,6 @@ BundleResult FileVerifier::ReadBack(Job& job, char* buffer) {
 BundleResult FileVerifier::CheckAndMove(const DownloadFile& f, const HashStream& hash, int fd,
                                         const std::filesystem::path& tempPath, bool syncBeforeRename, bool* provenWrong) {
     const auto fail = [](EBundleFailure kind, std::string reason) { return BundleResult::Failure(kind, std::move(reason)); };
-    const auto ioFail = [&](const char* what) {
-        const int error = errno;
-        return fail(EBundleFailure::Io, std::string(what) + ": " + std::strerror(error));
-    };
     *provenWrong = false;
     if (f.size >= 0 && hash.Size() != static_cast<uint64_t>(f.size)) {
         *provenWrong = true;
@@ -332,7 +331,7 @@ BundleResult FileVerifier::CheckAndMove(const DownloadFile& f, const HashStream&
         *provenWrong = true;
         return fail(EBundleFailure::Hash, "SHA-256 mismatch: the file is not the one the manifest gives");
     }
-    if (syncBeforeRename && ::fsync(fd) != 0) return ioFail("cannot write the file");
+    if (syncBeforeRename && ::fsync(fd) != 0) return IoFailure("cannot write the file");
     struct stat held {}, named {};
     if (::fstat(fd, &held) != 0 || ::lstat(tempPath.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
         named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
@@ -340,7 +339,7 @@ BundleResult FileVerifier::CheckAndMove(const DownloadFile& f, const HashStream&
         *provenWrong = true;
         return fail(EBundleFailure::Io, "the temporary file " + tempPath.string() + " was replaced while it arrived");
     }
-    if (::rename(tempPath.c_str(), f.destination.c_str()) != 0) return ioFail("cannot move the file into place");
+    if (::rename(tempPath.c_str(), f.destination.c_str()) != 0) return IoFailure("cannot move the file into place");
     return {};
 }
 
