@@ -57,26 +57,27 @@ void Downloader::Begin() {
     c.onFileError = OnFileError;
     c.onCompleted = OnCompleted;
     c.status = EOperationStatus::Processing;
-    std::string invalid;
+    BundleResult invalid;
+    const auto refuse = [&](std::string reason) { invalid = BundleResult::Failure(EBundleFailure::Refused, std::move(reason)); };
     for (const auto& f : c.files) {
-        if (auto e = FileNameRules::CheckFileName(f.fileName); e.Failed()) invalid = e.Reason();
-        else if (f.destination.empty()) invalid = "file " + f.fileName + " has no destination";
+        if (auto e = FileNameRules::CheckFileName(f.fileName); e.Failed()) refuse(e.Reason());
+        else if (f.destination.empty()) refuse("file " + f.fileName + " has no destination");
     }
-    if (c.options.tempFolder.empty()) invalid = "the downloader has no temporary folder";
-    if (!c.remoteAddress || !c.post) invalid = "the downloader has no remote-address or main-thread function";
+    if (c.options.tempFolder.empty()) refuse("the downloader has no temporary folder");
+    if (!c.remoteAddress || !c.post) refuse("the downloader has no remote-address or main-thread function");
     {
         std::lock_guard<std::mutex> lock(c.mutex);
-        if (c.cancelRequested) invalid = "download canceled";
+        if (c.cancelRequested) invalid = BundleResult::Failure(EBundleFailure::Cancelled, "download canceled");
     }
-    if (!invalid.empty()) {
+    if (invalid.Failed()) {
         if (!c.post) {
             c.status = EOperationStatus::Failed;
-            c.error = invalid;
+            c.result = invalid;
             return;
         }
         c.PostMain([invalid](Core& core) {
             core.status = EOperationStatus::Failed;
-            core.error = invalid;
+            core.result = invalid;
             if (core.onCompleted) core.onCompleted();
         });
         return;
@@ -88,6 +89,16 @@ void Downloader::Begin() {
             auto it = c.options.failureCounts->find(c.files[i].fileName);
             if (it != c.options.failureCounts->end()) c.failures[i] = it->second;
         }
+    c.state.assign(c.files.size(), DownloaderDetail::FileState::Pending);
+    c.retryAt.assign(c.files.size(), DownloaderDetail::Clock::time_point{});
+    // The first addresses are asked here, on the main thread already, so the first transfers need not
+    // wait for the next task phase; the worker asks for the rest ahead of its free slots.
+    std::vector<size_t> first;
+    while (!c.pending.empty() && first.size() < c.AddressLookahead()) {
+        first.push_back(c.pending.front());
+        c.pending.pop_front();
+    }
+    c.Answer(c.MarkAsked(first));
     GlobalInitOnce();
     c.worker = std::thread([core = m_Core.get()] { core->Run(); });
 }
@@ -125,7 +136,7 @@ EOperationStatus Downloader::Status() const { return m_Core->status; }
 bool Downloader::IsDone() const {
     return m_Core->status == EOperationStatus::Succeeded || m_Core->status == EOperationStatus::Failed;
 }
-const std::string& Downloader::Error() const { return m_Core->error; }
+const BundleResult& Downloader::Failure() const { return m_Core->result; }
 int Downloader::TotalDownloadCount() const { return m_Core->totalCount; }
 int Downloader::CurrentDownloadCount() const { return m_Core->currentCount; }
 int64_t Downloader::TotalDownloadBytes() const { return m_Core->totalBytes; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/BundleTypes.h"
 
 namespace Engine::Bundles {
@@ -44,7 +45,8 @@ struct DownloaderOptions {
 // past the size is cut off and fails the try; nothing unverified ever gets a final name.
 //
 // Main thread only: every method, and every callback, which arrive through `postToMainThread` (the
-// remote-address function included, so asking for an address never holds up the other transfers).
+// remote-address function included, so asking for an address never holds up the other transfers); the
+// addresses of the first files are asked inside Begin itself.
 class Downloader {
 public:
     using PostToMainThread = std::function<void(std::function<void()>)>;
@@ -60,11 +62,13 @@ public:
 
     std::function<void(int totalCount, int currentCount, int64_t totalBytes, int64_t currentBytes)> OnProgress;
     std::function<void(const std::string& fileName, int64_t size)> OnFileBegin;  // at the start of every try
-    std::function<void(const std::string& fileName, const std::string& error)> OnFileError;  // every failed try
+    // Every failed try, with its kind: Network (no connection, reset, time-out, no data), HttpStatus
+    // ("HTTP status <code>"), Size, Hash, Io (the errno reason), Missing (no address for the try).
+    std::function<void(const std::string& fileName, const BundleResult& failure)> OnFileError;
     std::function<void()> OnCompleted;  // once, when the status becomes succeeded or failed
 
     void Begin();
-    // Stops the download; the status becomes failed with the error "download canceled". Partial files stay
+    // Stops the download; the status becomes failed, kind Cancelled, "download canceled". Partial files stay
     // under their temporary names so that a later download resumes them.
     void Cancel();
     // Moves the waiting files of these bundles to the front of the queue, walking the list from its last
@@ -74,7 +78,11 @@ public:
 
     EOperationStatus Status() const;
     bool IsDone() const;
-    const std::string& Error() const;
+    // Success until the download failed; then the kind of the try that ended it (its file ran out of tries;
+    // the reason is "<file>: <the try's reason>"), Refused for a list or options it cannot start with, Io
+    // for a folder it cannot create, or Cancelled.
+    const BundleResult& Failure() const;
+    const std::string& Error() const { return Failure().Reason(); }  // the failure's reason; empty on success
     int TotalDownloadCount() const;
     int CurrentDownloadCount() const;
     int64_t TotalDownloadBytes() const;

@@ -1,6 +1,6 @@
 // The network thread of a download: asks for addresses ahead of the free slots, runs the transfers on a
-// curl multi handle, writes partial files, hands them to the verifier, retries failed tries and reports
-// progress; see Downloader.h for the behaviour and DownloaderCore.h for the state.
+// curl multi handle, hands what arrives to the verifier (which writes, hashes and renames the files),
+// retries failed tries and reports progress; see Downloader.h for the behaviour and DownloaderCore.h for the state.
 #include <curl/curl.h>
 
 #include <fcntl.h>
@@ -27,22 +27,24 @@ std::string Seconds(std::chrono::milliseconds ms) {
     return std::to_string(count) + " ms";
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+BundleResult Fail(EBundleFailure kind, std::string reason) { return BundleResult::Failure(kind, std::move(reason)); }
+
+// A failed system call: the errno reason (permission denied, read-only file system, no space left).
+BundleResult IoFailure(const char* what) {
+    const int error = errno;
+    return Fail(EBundleFailure::Io, std::string(what) + ": " + std::strerror(error));
 }
 
-// How far ahead of the free transfer slots addresses are asked for: enough that a frame's worth of small
-// files never waits for the main thread's next task phase.
-size_t AddressLookahead(int maxConcurrency) { return static_cast<size_t>(std::max(64, 32 * maxConcurrency)); }
+// What a transfer curl ended with `rc` says: a bad address is refused, anything else is the network's
+// (no connection, reset, time-out, a body cut short).
+BundleResult TransferFailure(CURLcode rc, const char* detail) {
+    std::string reason = curl_easy_strerror(rc);
+    if (detail[0]) reason += std::string(": ") + detail;
+    const bool badAddress = rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL;
+    return Fail(badAddress ? EBundleFailure::Refused : EBundleFailure::Network, std::move(reason));
+}
+
+BundleResult StatusFailure(long code) { return Fail(EBundleFailure::HttpStatus, "HTTP status " + std::to_string(code)); }
 
 }  // namespace
 
@@ -53,22 +55,20 @@ void Downloader::Core::Run() {
         std::lock_guard<std::mutex> lock(mutex);
         multi = m;
     }
-    state.assign(files.size(), FileState::Pending);
-    retryAt.assign(files.size(), Clock::time_point{});
-    std::string finalError = PrepareFolders();
+    BundleResult finalResult = PrepareFolders();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
     verifier = std::make_unique<FileVerifier>(
-        files, FileVerifier::Options{options.syncBeforeRename, options.resume}, [this](size_t index, const std::string& e) {
+        files, FileVerifier::Options{options.syncBeforeRename, options.resume}, [this](size_t index, const BundleResult& r) {
             std::lock_guard<std::mutex> lock(mutex);
-            verified.push_back(Verified{index, e});
+            verified.push_back(Verified{index, r});
             if (multi) curl_multi_wakeup(multi);
         });
     verifier->Start(verifierCount);
     PostProgress(true);
     bool succeeded = false;
 
-    while (finalError.empty()) {
+    while (finalResult.Succeeded()) {
         std::vector<Reply> got;
         std::vector<Verified> checked;
         bool cancel = false;
@@ -79,13 +79,13 @@ void Downloader::Core::Run() {
             cancel = cancelRequested;
         }
         if (cancel) {
-            finalError = "download canceled";
+            finalResult = Fail(EBundleFailure::Cancelled, "download canceled");
             break;
         }
         for (auto& r : got) {
             --awaitingAddress;
-            if (!r.error.empty()) {
-                FailTry(r.index, "no address: " + r.error);
+            if (r.failure.Failed()) {
+                FailTry(r.index, std::move(r.failure));
             } else {
                 std::lock_guard<std::mutex> lock(mutex);
                 ready.push_back(Ready{r.index, std::move(r.url)});
@@ -94,8 +94,8 @@ void Downloader::Core::Run() {
         for (auto& v : checked) {
             const int64_t size = std::max<int64_t>(files[v.index].size, 0);
             verifyingBytes -= size;
-            if (!v.error.empty()) {
-                FailTry(v.index, v.error);
+            if (v.result.Failed()) {
+                FailTry(v.index, std::move(v.result));
                 continue;
             }
             state[v.index] = FileState::Done;
@@ -117,7 +117,7 @@ void Downloader::Core::Run() {
         }
         // Transfers start from the files whose address has come; addresses are asked for ahead of the
         // free slots, in one main-thread call for all that fit.
-        while (failure.empty() && inFlight < options.maxConcurrency) {
+        while (outOfTries.Succeeded() && inFlight < options.maxConcurrency) {
             std::optional<Ready> next;
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -130,11 +130,11 @@ void Downloader::Core::Run() {
             StartTransfer(next->index, next->url);
         }
         PostBegun();
-        if (failure.empty()) {
+        if (outOfTries.Succeeded()) {
             std::vector<size_t> ask;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                const size_t window = AddressLookahead(options.maxConcurrency);
+                const size_t window = AddressLookahead();
                 while (!pending.empty() && awaitingAddress + ready.size() + ask.size() < window) {
                     ask.push_back(pending.front());
                     pending.pop_front();
@@ -152,18 +152,23 @@ void Downloader::Core::Run() {
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
             FinishTransfer(*t, msg->data.result);
         }
+        // What a transfer that paused holds goes to the file, so that a stall or a kill keeps it.
+        for (auto& t : active) {
+            if (t->received == t->receivedLastRound) verifier->Flush(*t->job);
+            t->receivedLastRound = t->received;
+        }
         // A try that received nothing for the time-out fails.
         for (size_t k = 0; k < active.size();) {
             Transfer& t = *active[k];
             if (Clock::now() - t.lastActivity > options.timeout) {
-                t.error = "no data for " + Seconds(options.timeout);
+                t.failure = Fail(EBundleFailure::Network, "no data for " + Seconds(options.timeout));
                 FinishTransfer(t, CURLE_OPERATION_TIMEDOUT);
                 continue;  // FinishTransfer removed it
             }
             ++k;
         }
-        if (!failure.empty()) {
-            finalError = failure;
+        if (outOfTries.Failed()) {
+            finalResult = outOfTries;
             break;
         }
         if (doneCount == static_cast<int>(files.size())) {
@@ -183,15 +188,15 @@ void Downloader::Core::Run() {
 
     // Abort what is still running; partial files stay for a later resume.
     for (auto& t : active) {
-        if (t->job) verifier->Abandon(*t->job);
+        const bool keep = PartialFile::Keeps(files[t->index], options.resume, t->partial.IsUniqueName(), t->received, false);
+        if (t->job) verifier->Abandon(*t->job, keep);
         curl_multi_remove_handle(m, t->easy);
         curl_easy_cleanup(t->easy);
         t->partial.Close();
-        if (!PartialFile::Keeps(files[t->index], options.resume, t->partial.IsUniqueName(), t->received, false))
-            ::unlink(t->partial.Path().c_str());
+        if (!keep) ::unlink(t->partial.Path().c_str());
     }
     active.clear();
-    verifier->Stop();  // unchecked files stay temporary; a later download redoes them
+    verifier->Stop();  // writes what arrived; unchecked files stay temporary and a later download redoes them
     verifier.reset();
     for (CURL* e : idleHandles) curl_easy_cleanup(e);
     idleHandles.clear();
@@ -201,10 +206,10 @@ void Downloader::Core::Run() {
     }
     curl_multi_cleanup(m);
     // Reported only now, once every file and lock of this download is released.
-    Complete(succeeded, finalError);
+    Complete(succeeded ? BundleResult{} : finalResult);
 }
 
-std::string Downloader::Core::PrepareFolders() {
+BundleResult Downloader::Core::PrepareFolders() {
     // The temporary folder and every destination folder, once per download; a folder that cannot be made
     // fails the download with the reason (permission denied, read-only, disk full).
     std::set<std::filesystem::path> folders{options.tempFolder};
@@ -212,19 +217,14 @@ std::string Downloader::Core::PrepareFolders() {
     for (const auto& folder : folders) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        if (ec) return "cannot create the folder " + folder.string() + ": " + ec.message();
+        if (ec) return Fail(EBundleFailure::Io, "cannot create the folder " + folder.string() + ": " + ec.message());
         if (!std::filesystem::is_directory(folder, ec))
-            return "cannot create the folder " + folder.string() + ": " + std::strerror(ENOTDIR);
+            return Fail(EBundleFailure::Io, "cannot create the folder " + folder.string() + ": " + std::strerror(ENOTDIR));
     }
     return {};
 }
 
-void Downloader::Core::RequestAddresses(const std::vector<size_t>& indices) {
-    struct Ask {
-        size_t index;
-        std::string name;
-        int tries;
-    };
+std::vector<Downloader::Core::Ask> Downloader::Core::MarkAsked(const std::vector<size_t>& indices) {
     std::vector<Ask> asks;
     asks.reserve(indices.size());
     for (const size_t index : indices) {
@@ -232,25 +232,29 @@ void Downloader::Core::RequestAddresses(const std::vector<size_t>& indices) {
         ++awaitingAddress;
         asks.push_back(Ask{index, files[index].fileName, failures[index]});
     }
-    PostMain([asks = std::move(asks)](Core& core) {
-        std::vector<Reply> answers;
-        answers.reserve(asks.size());
-        for (const Ask& ask : asks) {
-            Reply reply{ask.index, {}, {}};
-            try {
-                reply.url = core.remoteAddress(ask.name, ask.tries);
-                if (reply.url.empty()) reply.error = "the remote-address function gave no address";
-            } catch (const std::exception& e) {
-                reply.error = e.what();
-            } catch (...) {
-                reply.error = "the remote-address function failed";
-            }
-            answers.push_back(std::move(reply));
+    return asks;
+}
+
+void Downloader::Core::Answer(const std::vector<Ask>& asks) {
+    std::vector<Reply> answers;
+    answers.reserve(asks.size());
+    for (const Ask& ask : asks) {
+        Reply reply{ask.index, {}, {}};
+        std::string why;
+        try {
+            reply.url = remoteAddress(ask.name, ask.tries);
+            if (reply.url.empty()) why = "the remote-address function gave no address";
+        } catch (const std::exception& e) {
+            why = e.what();
+        } catch (...) {
+            why = "the remote-address function failed";
         }
-        std::lock_guard<std::mutex> lock(core.mutex);
-        for (auto& a : answers) core.replies.push_back(std::move(a));
-        if (core.multi) curl_multi_wakeup(core.multi);
-    });
+        if (!why.empty()) reply.failure = Fail(EBundleFailure::Missing, "no address: " + why);
+        answers.push_back(std::move(reply));
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& a : answers) replies.push_back(std::move(a));
+    if (multi) curl_multi_wakeup(multi);
 }
 
 void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
@@ -263,30 +267,29 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
 
     // The usual temporary name, locked so that two downloaders never write one file (a unique one
     // otherwise); an earlier try of this download may still be letting go of it in the verifier.
-    std::string openError;
-    if (!t->partial.Open(options.tempFolder, f.fileName,
-                         [this](const std::filesystem::path& path) { return verifier->WaitForAbandoned(path); },
-                         &openError)) {
+    BundleResult opened = t->partial.Open(options.tempFolder, f.fileName, [this](const std::filesystem::path& path) {
+        return verifier->WaitForAbandoned(path);
+    });
+    if (opened.Failed()) {
         --inFlight;
-        FailTry(index, openError);
+        FailTry(index, std::move(opened));
         return;
     }
     const int64_t existing = std::max<int64_t>(t->partial.Size(), 0);
     if (PartialFile::Resumes(f, options.resume, t->partial.IsUniqueName(), existing)) {
-        // Ask for the rest; the whole file is hashed once it is complete.
+        // Ask for the rest; the verifier reads back and hashes what the file holds.
         t->resumeFrom = existing;
         t->received = existing;
-        ::lseek(t->partial.Fd(), existing, SEEK_SET);
     }
     if (t->resumeFrom == 0 && existing > 0 && ::ftruncate(t->partial.Fd(), 0) != 0) {
         --inFlight;
-        FailTry(index, std::string("cannot truncate the temporary file: ") + std::strerror(errno));
+        FailTry(index, IoFailure("cannot truncate the temporary file"));
         return;
     }
     t->job = verifier->Track(index, t->partial.Fd(), t->partial.Path(), t->received);
     if (!t->job) {
         --inFlight;
-        FailTry(index, std::string("cannot duplicate a descriptor: ") + std::strerror(errno));
+        FailTry(index, IoFailure("cannot duplicate a descriptor"));
         return;
     }
 
@@ -321,7 +324,7 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
     Transfer* raw = t.get();
     active.push_back(std::move(t));
     if (curl_multi_add_handle(multi, raw->easy) != CURLM_OK) {
-        raw->error = "cannot start the transfer";
+        raw->failure = Fail(EBundleFailure::Network, "cannot start the transfer");
         FinishTransfer(*raw, CURLE_FAILED_INIT);
     }
 }
@@ -365,14 +368,13 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
                 t->resumeFrom = 0;
                 t->received = 0;
                 t->job->generation.fetch_add(1, std::memory_order_acq_rel);
-                t->job->written.store(0, std::memory_order_release);
-                if (::ftruncate(t->partial.Fd(), 0) != 0 || ::lseek(t->partial.Fd(), 0, SEEK_SET) != 0) {
-                    t->error = "cannot truncate the temporary file";
+                if (::ftruncate(t->partial.Fd(), 0) != 0) {
+                    t->failure = IoFailure("cannot truncate the temporary file");
                     return 0;
                 }
             }
         } else {
-            t->error = "HTTP status " + std::to_string(code);
+            t->failure = StatusFailure(code);
             // A partial file the server will not continue (416, or a range it does not honour) starts over.
             if (t->resumeFrom > 0 && code != 206 && code >= 400 && code < 500) t->discard = true;
             if (t->resumeFrom > 0 && code == 206) t->discard = true;
@@ -381,25 +383,27 @@ size_t Downloader::Core::OnWrite(char* data, size_t size, size_t count, void* us
         curl_off_t length = -1;
         curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (f.size >= 0 && length >= 0 && t->received + length != f.size) {
-            t->error = "the server announces " + std::to_string(t->received + length) + " bytes, the manifest gives " +
-                       std::to_string(f.size);
+            t->failure = Fail(EBundleFailure::Size, "the server announces " + std::to_string(t->received + length) +
+                                                        " bytes, the manifest gives " + std::to_string(f.size));
             t->discard = true;
             return 0;
         }
     }
     const int64_t limit = f.size >= 0 ? f.size : f.maxSize;
     if (limit >= 0 && t->received + static_cast<int64_t>(n) > limit) {
-        t->error = f.size >= 0 ? "the body runs past the " + std::to_string(f.size) + " bytes the manifest gives"
-                               : "the body runs past the limit of " + std::to_string(limit) + " bytes";
+        t->failure = Fail(EBundleFailure::Size, f.size >= 0 ? "the body runs past the " + std::to_string(f.size) +
+                                                                  " bytes the manifest gives"
+                                                            : "the body runs past the limit of " + std::to_string(limit) +
+                                                                  " bytes");
         t->discard = true;
         return 0;
     }
-    if (!WriteAll(t->partial.Fd(), data, n)) {
-        t->error = std::string("cannot write the temporary file: ") + std::strerror(errno);
+    // Copied for the verifier threads, which write and hash it beside the transfers.
+    if (!t->core->verifier->Append(*t->job, data, n)) {
+        t->failure = t->core->verifier->FailureOf(*t->job);
         return 0;
     }
     t->received += static_cast<int64_t>(n);
-    t->job->written.store(t->received, std::memory_order_release);
     return n;
 }
 
@@ -407,29 +411,31 @@ void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
     const DownloadFile& f = files[t.index];
     long code = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
-    std::string error = t.error;
-    if (error.empty()) {
+    BundleResult failure = t.failure;
+    if (failure.Succeeded()) {
         if (rc != CURLE_OK) {
-            error = curl_easy_strerror(rc);
-            if (t.curlError[0]) error += std::string(": ") + t.curlError;
+            failure = TransferFailure(rc, t.curlError);
         } else if (code != 200 && code != 206) {
-            error = "HTTP status " + std::to_string(code);
+            failure = StatusFailure(code);
         } else if (code == 206 && !t.bodyStarted) {
-            error = "an empty partial answer";
+            failure = Fail(EBundleFailure::Size, "an empty partial answer");
         } else if (f.size >= 0 && t.received != f.size) {
-            error = "the body ended after " + std::to_string(t.received) + " of " + std::to_string(f.size) + " bytes";
+            failure = Fail(EBundleFailure::Size, "the body ended after " + std::to_string(t.received) + " of " +
+                                                     std::to_string(f.size) + " bytes");
         }
     }
     const size_t index = t.index;
-    if (error.empty())
+    const bool ok = failure.Succeeded();
+    const bool keep = !ok && PartialFile::Keeps(f, options.resume, t.partial.IsUniqueName(), t.received, t.discard);
+    if (ok)
         verifier->Finish(*t.job);
     else
-        verifier->Abandon(*t.job);
+        verifier->Abandon(*t.job, keep);
     t.partial.Close();
-    if (error.empty()) {
+    if (ok) {
         state[index] = FileState::Verifying;
         verifyingBytes += std::max<int64_t>(f.size, 0);  // counted on until it is checked, never dropped
-    } else if (!PartialFile::Keeps(f, options.resume, t.partial.IsUniqueName(), t.received, t.discard)) {
+    } else if (!keep) {
         ::unlink(t.partial.Path().c_str());
     }
     curl_multi_remove_handle(multi, t.easy);
@@ -437,23 +443,23 @@ void Downloader::Core::FinishTransfer(Transfer& t, CURLcode rc) {
     auto it = std::find_if(active.begin(), active.end(), [&](const auto& p) { return p.get() == &t; });
     active.erase(it);  // destroys t
     --inFlight;        // the network slot is free; verification goes on beside
-    if (!error.empty()) FailTry(index, error);
+    if (!ok) FailTry(index, std::move(failure));
 }
 
-void Downloader::Core::FailTry(size_t index, const std::string& error) {
+void Downloader::Core::FailTry(size_t index, BundleResult failure) {
     PostBegun();  // a try's begin is reported before its failure
     ++failures[index];
     ++failedHere[index];
     const std::string name = files[index].fileName;
-    PostMain([name, error](Core& core) {
+    PostMain([name, failure](Core& core) {
         if (core.options.failureCounts) ++(*core.options.failureCounts)[name];
-        if (core.onFileError) core.onFileError(name, error);
+        if (core.onFileError) core.onFileError(name, failure);
     });
     // The limit counts the tries made here, so failures carried over from earlier downloaders only move
     // the address rotation on and never end a download early.
     if (failedHere[index] > options.failedTryAgain) {
         state[index] = FileState::Pending;
-        failure = name + ": " + error;
+        outOfTries = Fail(failure.Kind(), name + ": " + failure.Reason());
         return;
     }
     state[index] = FileState::WaitingRetry;
@@ -478,11 +484,11 @@ void Downloader::Core::PostProgress(bool force) {
     });
 }
 
-void Downloader::Core::Complete(bool succeeded, const std::string& error) {
+void Downloader::Core::Complete(BundleResult result) {
     PostProgress(true);
-    PostMain([succeeded, error](Core& core) {
-        core.status = succeeded ? EOperationStatus::Succeeded : EOperationStatus::Failed;
-        core.error = error;
+    PostMain([result = std::move(result)](Core& core) {
+        core.status = result.Succeeded() ? EOperationStatus::Succeeded : EOperationStatus::Failed;
+        core.result = result;
         if (core.onCompleted) core.onCompleted();
     });
 }

@@ -4,6 +4,7 @@
 // the downloader.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -34,12 +35,12 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     RemoteAddress remoteAddress;
     std::function<void(int, int, int64_t, int64_t)> onProgress;
     std::function<void(const std::string&, int64_t)> onFileBegin;
-    std::function<void(const std::string&, const std::string&)> onFileError;
+    std::function<void(const std::string&, const BundleResult&)> onFileError;
     std::function<void()> onCompleted;
     bool detached = false;
     bool begun = false;
     EOperationStatus status = EOperationStatus::None;
-    std::string error;
+    BundleResult result;
     int totalCount = 0, currentCount = 0;
     int64_t totalBytes = 0, currentBytes = 0;
 
@@ -54,7 +55,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     struct Reply {
         size_t index;
         std::string url;
-        std::string error;
+        BundleResult failure;
     };
     std::vector<Reply> replies;
     bool cancelRequested = false;
@@ -62,24 +63,25 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     std::thread worker;
     struct Verified {
         size_t index;
-        std::string error;
+        BundleResult result;
     };
     std::vector<Verified> verified;
 
-    // Worker only. Files are hashed by the verifier while they arrive (it reads back what the network
-    // thread has written), then checked, synced and renamed there, so that hashing never holds up the transfers.
+    // Worker only. What arrives is copied to the verifier, whose threads write it to the file and hash it,
+    // then check, sync and rename the file, so that neither writing nor hashing holds up the transfers.
     std::unique_ptr<FileVerifier> verifier;
     struct Transfer {
         size_t index = 0;
         CURL* easy = nullptr;
         PartialFile partial;
         std::shared_ptr<FileVerifier::Job> job;
-        int64_t received = 0;     // bytes in the temporary file, resumed ones included
+        int64_t received = 0;     // bytes of the file received, resumed ones included
+        int64_t receivedLastRound = -1;  // `received` at the end of the worker's previous round
         int64_t resumeFrom = 0;
         bool bodyStarted = false;
         int64_t contentRangeStart = -1;
         bool discard = false;     // the partial file is known to be wrong: remove it
-        std::string error;
+        BundleResult failure;     // why the try failed, when the write or header callback knows it first
         DownloaderDetail::Clock::time_point lastActivity;
         char curlError[CURL_ERROR_SIZE] = {0};
         Core* core = nullptr;
@@ -96,7 +98,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     int64_t verifyingBytes = 0;  // bytes of files that have arrived and are being checked
     int doneCount = 0;
     int64_t doneBytes = 0;
-    std::string failure;  // set when a file ran out of tries
+    BundleResult outOfTries;  // set when a file ran out of tries
     DownloaderDetail::Clock::time_point lastProgressPost{};
     int64_t lastPostedBytes = -1;
     int lastPostedCount = -1;
@@ -114,7 +116,22 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     }
 
     void Run();
-    void RequestAddresses(const std::vector<size_t>& indices);
+    // Addresses are asked for ahead of the free transfer slots, up to this many files waiting for or
+    // holding one: enough that the small files of several frames never wait for the main thread's next
+    // task phase, few enough that one frame's calls stay short.
+    size_t AddressLookahead() const { return static_cast<size_t>(std::max(128, 64 * options.maxConcurrency)); }
+    struct Ask {
+        size_t index;
+        std::string name;
+        int tries;
+    };
+    // Marks these files as waiting for the address of their next try (the worker; Begin before it starts).
+    std::vector<Ask> MarkAsked(const std::vector<size_t>& indices);
+    // Asks the remote-address function (main thread) and queues the answers for the worker.
+    void Answer(const std::vector<Ask>& asks);
+    void RequestAddresses(const std::vector<size_t>& indices) {
+        PostMain([asks = MarkAsked(indices)](Core& core) { core.Answer(asks); });
+    }
     // Posts the file-begin callbacks of the tries started since the last call, in one main-thread call.
     void PostBegun() {
         if (begunTries.empty()) return;
@@ -124,12 +141,12 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
         });
         begunTries.clear();
     }
-    std::string PrepareFolders();
+    BundleResult PrepareFolders();
     void StartTransfer(size_t index, const std::string& url);
     void FinishTransfer(Transfer& t, CURLcode rc);
-    void FailTry(size_t index, const std::string& error);
+    void FailTry(size_t index, BundleResult failure);
     void PostProgress(bool force);
-    void Complete(bool succeeded, const std::string& error);
+    void Complete(BundleResult result);
     int64_t CurrentBytes() const {
         int64_t bytes = doneBytes + verifyingBytes;
         for (const auto& t : active)

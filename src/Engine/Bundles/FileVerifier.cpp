@@ -13,7 +13,28 @@
 namespace Engine::Bundles {
 
 namespace {
-constexpr int64_t kChunk = 1 << 20;  // a verifier wakes for a job once this much is waiting to be hashed
+constexpr size_t kChunk = 256 * 1024;  // appended bytes are written and hashed in pieces of this size
+constexpr size_t kMostSealed = 64;     // chunks waiting to be written before Append waits (16 MiB)
+constexpr int kTurn = 16;              // chunks or read-backs of one file before a verifier looks at the others
+
+BundleResult IoFailure(const char* what) {
+    const int error = errno;
+    return BundleResult::Failure(EBundleFailure::Io, std::string(what) + ": " + std::strerror(error));
+}
+
+bool WriteAt(int fd, const char* data, size_t size, int64_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
 }  // namespace
 
 FileVerifier::FileVerifier(const std::vector<DownloadFile>& files, Options options, OnResult onResult)
@@ -31,19 +52,28 @@ void FileVerifier::Stop() {
         m_Stop = true;
     }
     m_Cv.notify_all();
+    m_Space.notify_all();
     for (auto& t : m_Threads) t.join();
     m_Threads.clear();
     std::lock_guard<std::mutex> lock(m_Mutex);
-    for (auto& job : m_Jobs) CloseFile(*job);
+    for (auto& job : m_Jobs) {
+        if (job->fd >= 0 && !job->failed.load() && (!job->abandoned || job->keep))
+            for (const auto& chunk : job->sealed) {
+                if (!WriteAt(job->fd, chunk.data.get(), chunk.size, job->onDisk)) break;
+                job->onDisk += static_cast<int64_t>(chunk.size);
+            }
+        DropSealed(*job);
+        CloseFile(*job);
+    }
     m_Jobs.clear();
 }
 
 std::shared_ptr<FileVerifier::Job> FileVerifier::Track(size_t index, int fd, const std::filesystem::path& tempPath,
-                                                       int64_t written) {
+                                                       int64_t existing) {
     auto job = std::make_shared<Job>();
     job->index = index;
     job->tempPath = tempPath;
-    job->written.store(written, std::memory_order_release);
+    job->onDisk = existing;
     job->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // never inherited by a child process (nor the file's lock)
     if (job->fd < 0) return nullptr;
     {
@@ -54,7 +84,54 @@ std::shared_ptr<FileVerifier::Job> FileVerifier::Track(size_t index, int fd, con
     return job;
 }
 
+bool FileVerifier::Append(Job& job, const char* data, size_t size) {
+    while (size > 0) {
+        if (!job.open.data) {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            // Bounded: the verifiers free a buffer as they write a sealed chunk.
+            m_Space.wait(lock, [&] { return m_Sealed < kMostSealed || m_Stop; });
+            if (!m_Free.empty()) {
+                job.open.data = std::move(m_Free.back());
+                m_Free.pop_back();
+            }
+            lock.unlock();
+            if (!job.open.data) job.open.data = std::make_unique<char[]>(kChunk);
+        }
+        const size_t take = std::min(size, kChunk - job.open.size);
+        std::memcpy(job.open.data.get() + job.open.size, data, take);
+        job.open.size += take;
+        data += take;
+        size -= take;
+        if (job.open.size == kChunk) Seal(job);
+    }
+    return !job.failed.load(std::memory_order_acquire);
+}
+
+BundleResult FileVerifier::FailureOf(Job& job) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return job.failure;
+}
+
+void FileVerifier::Seal(Job& job) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        job.sealed.push_back(std::move(job.open));
+        ++m_Sealed;
+    }
+    job.open = Job::Chunk{};
+    m_Cv.notify_one();
+}
+
+void FileVerifier::Release(Job::Chunk& chunk) {
+    if (!chunk.data) return;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Free.push_back(std::move(chunk.data));
+    chunk.size = 0;
+}
+
 void FileVerifier::Finish(Job& job) {
+    if (job.open.size > 0) Seal(job);
+    Release(job.open);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         job.finished = true;
@@ -62,13 +139,30 @@ void FileVerifier::Finish(Job& job) {
     m_Cv.notify_all();
 }
 
-void FileVerifier::Abandon(Job& job) {
+void FileVerifier::Flush(Job& job) {
+    if (job.open.size > 0) Seal(job);
+}
+
+void FileVerifier::DropSealed(Job& job) {
+    m_Sealed -= job.sealed.size();
+    for (auto& chunk : job.sealed) m_Free.push_back(std::move(chunk.data));
+    job.sealed.clear();
+}
+
+void FileVerifier::Abandon(Job& job, bool keepWhatArrived) {
+    if (keepWhatArrived) Flush(job);
+    Release(job.open);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         job.abandoned = true;
-        // The duplicate shares the file's lock: closed now unless a verifier is reading through it.
-        if (!job.busy) CloseFile(job);
+        job.keep = keepWhatArrived;
+        // Either way the file stays a prefix of what arrived.
+        if (!keepWhatArrived) DropSealed(job);
+        // The duplicate shares the file's lock: closed now unless a verifier is writing through it or
+        // has yet to.
+        if (!job.busy && job.sealed.empty()) CloseFile(job);
     }
+    m_Space.notify_all();
     m_Cv.notify_all();
 }
 
@@ -97,8 +191,8 @@ void FileVerifier::Loop() {
         std::shared_ptr<Job> job;
         for (const auto& j : m_Jobs) {
             if (j->busy) continue;
-            const int64_t backlog = j->written.load(std::memory_order_acquire) - j->hashed;
-            if (j->finished || j->abandoned || backlog >= kChunk ||
+            const bool unread = j->hashed < j->onDisk && !j->failed.load(std::memory_order_acquire);
+            if (j->finished || j->abandoned || !j->sealed.empty() || unread ||
                 j->generation.load(std::memory_order_acquire) != j->seenGeneration) {
                 job = j;
                 break;
@@ -113,81 +207,139 @@ void FileVerifier::Loop() {
         const bool keep = Advance(*job);
         lock.lock();
         job->busy = false;
-        if (!keep) m_Jobs.erase(std::find(m_Jobs.begin(), m_Jobs.end(), job));
+        m_Jobs.erase(std::find(m_Jobs.begin(), m_Jobs.end(), job));
+        if (keep) m_Jobs.push_back(job);  // the others' turn first
     }
 }
 
 bool FileVerifier::Advance(Job& job) {
-    bool finished = false;
-    int fd = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (job.abandoned) {
-            CloseFile(job);
-            return false;
-        }
-        finished = job.finished;
-        fd = job.fd;
-    }
-    std::string error;
     thread_local std::vector<char> buffer(kChunk);  // one per verifier thread, for all its files
-    for (;;) {
+    for (int turn = 0;; ++turn) {
+        if (turn == kTurn) return true;  // a verifier goes from file to file, so none waits long
         const uint32_t generation = job.generation.load(std::memory_order_acquire);
-        if (generation != job.seenGeneration) {
+        if (generation != job.seenGeneration) {  // the owner truncated the file: it starts over
             job.seenGeneration = generation;
             job.hash.Reset();
             job.hashed = 0;
+            job.onDisk = 0;
         }
-        const int64_t written = job.written.load(std::memory_order_acquire);
-        if (job.hashed >= written) break;
-        const size_t want = static_cast<size_t>(std::min<int64_t>(written - job.hashed, kChunk));
-        const ssize_t n = ::pread(fd, buffer.data(), want, job.hashed);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::string("cannot read the temporary file back: ") + (n < 0 ? std::strerror(errno) : "it is shorter");
+        Job::Chunk chunk;
+        bool finished = false, abandoned = false, failed = false;
+        int fd = -1;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            abandoned = job.abandoned;
+            finished = job.finished;
+            failed = job.failed.load(std::memory_order_relaxed);
+            fd = job.fd;
+            if (abandoned && (job.sealed.empty() || failed)) {
+                DropSealed(job);
+                CloseFile(job);
+                return false;
+            }
+            const bool unread = job.hashed < job.onDisk && !failed && !abandoned;
+            if (!unread && !job.sealed.empty()) {
+                chunk = std::move(job.sealed.front());
+                job.sealed.pop_front();
+                --m_Sealed;
+            }
+        }
+        if (!chunk.data && job.hashed < job.onDisk && !failed && !abandoned) {
+            if (BundleResult read = ReadBack(job, buffer.data()); read.Failed()) {
+                if (job.generation.load(std::memory_order_acquire) != generation) continue;  // truncated meanwhile
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                job.failure = std::move(read);
+                job.failed.store(true, std::memory_order_release);
+            }
+            continue;
+        }
+        if (!chunk.data) {
+            if (!finished) return true;  // more to come
             break;
         }
-        if (job.generation.load(std::memory_order_acquire) != generation) continue;  // started over meanwhile
-        job.hash.Update(buffer.data(), static_cast<size_t>(n));
-        job.hashed += n;
-        if (!finished && job.hashed >= written) break;
+        m_Space.notify_one();
+        if (job.generation.load(std::memory_order_acquire) != generation) {
+            // Appended after the file started over: written from its first byte.
+            job.seenGeneration = job.generation.load(std::memory_order_acquire);
+            job.hash.Reset();
+            job.hashed = 0;
+            job.onDisk = 0;
+        }
+        if (!failed) {
+            if (WriteAt(fd, chunk.data.get(), chunk.size, job.onDisk)) {
+                if (!abandoned) job.hash.Update(chunk.data.get(), chunk.size);
+                job.onDisk += static_cast<int64_t>(chunk.size);
+                job.hashed = job.onDisk;
+            } else {
+                BundleResult failure = IoFailure("cannot write the temporary file");
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                job.failure = std::move(failure);
+                job.failed.store(true, std::memory_order_release);
+            }
+        }
+        Release(chunk);
     }
-    if (!finished && error.empty()) return true;  // more to come
 
     const DownloadFile& f = m_Files[job.index];
     bool provenWrong = false;
-    if (error.empty()) error = CheckAndMove(f, job.hash, fd, job.tempPath, m_Options.syncBeforeRename, &provenWrong);
+    BundleResult result;
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        result = job.failure;
+        fd = job.fd;
+    }
+    if (result.Succeeded()) result = CheckAndMove(f, job.hash, fd, job.tempPath, m_Options.syncBeforeRename, &provenWrong);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         CloseFile(job);
     }
-    if (!error.empty() && !PartialFile::Keeps(f, m_Options.resume, false, job.hashed, provenWrong))
+    if (result.Failed() && !PartialFile::Keeps(f, m_Options.resume, false, job.onDisk, provenWrong))
         ::unlink(job.tempPath.c_str());
-    m_OnResult(job.index, error);
+    m_OnResult(job.index, result);
     return false;
 }
 
-std::string FileVerifier::CheckAndMove(const DownloadFile& f, const HashStream& hash, int fd,
-                                       const std::filesystem::path& tempPath, bool syncBeforeRename, bool* provenWrong) {
+BundleResult FileVerifier::ReadBack(Job& job, char* buffer) {
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        fd = job.fd;
+    }
+    const size_t want = static_cast<size_t>(std::min<int64_t>(job.onDisk - job.hashed, kChunk));
+    ssize_t n = -1;
+    do {
+        n = ::pread(fd, buffer, want, job.hashed);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return IoFailure("cannot read the temporary file back");
+    if (n == 0) return BundleResult::Failure(EBundleFailure::Size, "cannot read the temporary file back: it is shorter");
+    job.hash.Update(buffer, static_cast<size_t>(n));
+    job.hashed += n;
+    return {};
+}
+
+BundleResult FileVerifier::CheckAndMove(const DownloadFile& f, const HashStream& hash, int fd,
+                                        const std::filesystem::path& tempPath, bool syncBeforeRename, bool* provenWrong) {
+    const auto fail = [](EBundleFailure kind, std::string reason) { return BundleResult::Failure(kind, std::move(reason)); };
     *provenWrong = false;
     if (f.size >= 0 && hash.Size() != static_cast<uint64_t>(f.size)) {
         *provenWrong = true;
-        return "the temporary file has " + std::to_string(hash.Size()) + " bytes, not " + std::to_string(f.size);
+        return fail(EBundleFailure::Size,
+                    "the temporary file has " + std::to_string(hash.Size()) + " bytes, not " + std::to_string(f.size));
     }
     if (!f.sha256.empty() && hash.Sha256Hex() != f.sha256) {
         *provenWrong = true;
-        return "SHA-256 mismatch: the file is not the one the manifest gives";
+        return fail(EBundleFailure::Hash, "SHA-256 mismatch: the file is not the one the manifest gives");
     }
-    if (syncBeforeRename && ::fsync(fd) != 0) return std::string("cannot write the file: ") + std::strerror(errno);
+    if (syncBeforeRename && ::fsync(fd) != 0) return IoFailure("cannot write the file");
     struct stat held {}, named {};
     if (::fstat(fd, &held) != 0 || ::lstat(tempPath.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
         named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
         // Something else took the temporary name meanwhile (a link, another file): never move it into place.
         *provenWrong = true;
-        return "the temporary file " + tempPath.string() + " was replaced while it arrived";
+        return fail(EBundleFailure::Io, "the temporary file " + tempPath.string() + " was replaced while it arrived");
     }
-    if (::rename(tempPath.c_str(), f.destination.c_str()) != 0)
-        return "cannot move the file into place: " + std::string(std::strerror(errno));
+    if (::rename(tempPath.c_str(), f.destination.c_str()) != 0) return IoFailure("cannot move the file into place");
     return {};
 }
 

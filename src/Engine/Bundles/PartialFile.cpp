@@ -53,8 +53,8 @@ PartialFile& PartialFile::operator=(PartialFile&& other) noexcept {
     return *this;
 }
 
-bool PartialFile::Open(const std::filesystem::path& folder, const std::string& fileName,
-                       const std::function<bool(const std::filesystem::path&)>& waitForOwn, std::string* error) {
+BundleResult PartialFile::Open(const std::filesystem::path& folder, const std::string& fileName,
+                               const std::function<bool(const std::filesystem::path&)>& waitForOwn) {
     static std::atomic<uint64_t> counter{0};
     Close();
     m_Unique = false;
@@ -68,10 +68,10 @@ bool PartialFile::Open(const std::filesystem::path& folder, const std::string& f
         if (m_Fd >= 0) Lock(m_Fd);
     }
     if (m_Fd < 0) {
-        if (error) *error = "cannot create " + m_Path.string() + ": " + std::strerror(errno);
-        return false;
+        const int error = errno;
+        return BundleResult::Failure(EBundleFailure::Io, "cannot create " + m_Path.string() + ": " + std::strerror(error));
     }
-    return true;
+    return {};
 }
 
 void PartialFile::Close() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/Downloader.h"
 
 namespace Engine::Bundles {
@@ -24,9 +25,9 @@ public:
 
     // Opens (creating it) and locks the partial file of `fileName` in `folder`. When another holds the
     // lock, `waitForOwn` may wait for an earlier try of this process to let go (true: try the lock again);
-    // else a unique name "<file>.<pid>-<n>.part" is used. False with the reason in `error`.
-    bool Open(const std::filesystem::path& folder, const std::string& fileName,
-              const std::function<bool(const std::filesystem::path&)>& waitForOwn, std::string* error);
+    // else a unique name "<file>.<pid>-<n>.part" is used. Failure: kind Io with the errno reason.
+    BundleResult Open(const std::filesystem::path& folder, const std::string& fileName,
+                      const std::function<bool(const std::filesystem::path&)>& waitForOwn);
     void Close();
 
     int Fd() const { return m_Fd; }

@@ -22,7 +22,10 @@ void ResourceDownloader::Begin() {
     SetProcessing();
     if (!m_Downloader) {  // refused, or nothing to fetch
         auto self = std::static_pointer_cast<ResourceDownloader>(shared_from_this());
-        PackageCore::Post([self] { self->Finish(self->m_Refusal.empty(), self->m_Refusal); });
+        PackageCore::Post([self] {
+            self->End(self->m_Refusal.empty() ? BundleResult{}
+                                              : BundleResult::Failure(EBundleFailure::Refused, self->m_Refusal));
+        });
         return;
     }
     m_Downloader->OnProgress = [this](int totalCount, int currentCount, int64_t totalBytes, int64_t currentBytes) {
@@ -31,14 +34,13 @@ void ResourceDownloader::Begin() {
     m_Downloader->OnFileBegin = [this](const std::string& name, int64_t size) {
         if (OnFileBegin) OnFileBegin(name, size);
     };
-    m_Downloader->OnFileError = [this](const std::string& name, const std::string& error) {
-        if (OnFileError) OnFileError(name, error);
+    m_Downloader->OnFileError = [this](const std::string& name, const BundleResult& failure) {
+        if (OnFileError) OnFileError(name, failure);
     };
     m_Downloader->OnCompleted = [this] {
-        const bool ok = m_Downloader->Status() == EOperationStatus::Succeeded;
-        if (ok)
+        if (m_Downloader->Status() == EOperationStatus::Succeeded)
             if (auto core = m_Core.lock()) core->OnFilesDownloaded(m_Destinations);
-        Finish(ok, m_Downloader->Error());
+        End(m_Downloader->Failure());
     };
     m_Downloader->Begin();
 }
@@ -47,10 +49,16 @@ void ResourceDownloader::Cancel() {
     if (IsDone()) return;
     if (!m_Begun || !m_Downloader) {
         m_Begun = true;
-        Finish(false, "download canceled");
+        End(BundleResult::Failure(EBundleFailure::Cancelled, "download canceled"));
         return;
     }
     m_Downloader->Cancel();
+}
+
+void ResourceDownloader::End(BundleResult result) {
+    if (IsDone()) return;
+    m_Failure = std::move(result);
+    Finish(m_Failure.Succeeded(), m_Failure.Reason());
 }
 
 void ResourceDownloader::MoveToFront(const std::vector<std::string>& bundleNames) {

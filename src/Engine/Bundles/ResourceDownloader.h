@@ -16,11 +16,11 @@ class PackageCore;
 // manifest, files of tags, files of a pre-downloaded version). Begin starts it; it succeeds once every file
 // is cached and verified, and fails when a file ran out of tries or it was canceled. The callbacks, the
 // package's remote-address service and the completion all run on the main thread inside the player loop.
-// Set the callbacks before Begin. Main thread only.
+// Set the callbacks before Begin. Main thread only. A failure has a kind (`Failure()`); `Error()` is its reason.
 class ResourceDownloader : public AsyncOperationBase {
 public:
-    // `refusal`, when not empty, is the error the download fails with when it begins (nothing is fetched);
-    // without files and refusal it succeeds when it begins.
+    // `refusal`, when not empty, is the reason the download fails with, kind Refused, when it begins
+    // (nothing is fetched); without files and refusal it succeeds when it begins.
     ResourceDownloader(std::weak_ptr<PackageCore> core, std::vector<DownloadFile> files, DownloaderOptions options,
                        Downloader::RemoteAddress remoteAddress, Downloader::PostToMainThread post,
                        std::string refusal = {});
@@ -30,14 +30,17 @@ public:
 
     std::function<void(int totalCount, int currentCount, int64_t totalBytes, int64_t currentBytes)> OnProgress;
     std::function<void(const std::string& fileName, int64_t size)> OnFileBegin;
-    std::function<void(const std::string& fileName, const std::string& error)> OnFileError;
+    std::function<void(const std::string& fileName, const BundleResult& failure)> OnFileError;  // every failed try
 
     void Begin();
-    // Stops the download: it fails with "download canceled"; partial files stay for a later resume.
+    // Stops the download: it fails, kind Cancelled, "download canceled"; partial files stay for a later resume.
     void Cancel();
     // Moves the waiting files of these bundles to the front of the queue, walking the names from the last to
     // the first so that the first ends in front; unknown names are ignored.
     void MoveToFront(const std::vector<std::string>& bundleNames);
+
+    // Success until the download failed; then its kind and reason (see Downloader::Failure).
+    const BundleResult& Failure() const { return m_Failure; }
 
     int TotalDownloadCount() const;
     int CurrentDownloadCount() const;
@@ -49,7 +52,10 @@ private:
     std::vector<std::filesystem::path> m_Destinations;
     std::unique_ptr<Downloader> m_Downloader;
     std::string m_Refusal;
+    BundleResult m_Failure;
     bool m_Begun = false;
+
+    void End(BundleResult result);
 };
 
 }  // namespace Engine::Bundles

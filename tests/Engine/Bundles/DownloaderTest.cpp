@@ -1,7 +1,11 @@
 // The downloader against the real development content server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "BundleTestSupport.h"
@@ -19,6 +24,7 @@
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/HashStream.h"
+#include "support/LoopbackServer.h"
 
 using namespace Engine::Bundles;
 using BundleTest::FilesIn;
@@ -39,9 +45,17 @@ protected:
         std::string url;
     };
     std::vector<Call> calls;
-    std::vector<std::string> begun, errors;
+    struct TryFailure {
+        std::string file;
+        BundleResult failure;
+        EBundleFailure Kind() const { return failure.Kind(); }
+        const std::string& Reason() const { return failure.Reason(); }
+    };
+    std::vector<std::string> begun;
+    std::vector<TryFailure> errors;
     std::thread::id mainThread = std::this_thread::get_id();
     bool offMainThread = false;
+    bool noAddress = false;  // the remote-address function answers nothing
 
     void SetUp() override {
         server.Start();
@@ -67,14 +81,15 @@ protected:
             std::move(files), std::move(options),
             [this](const std::string& file, int failures) {
                 if (std::this_thread::get_id() != mainThread) offMainThread = true;
+                if (noAddress) return std::string();
                 const std::string url = hosts[static_cast<size_t>(failures) % hosts.size()] + "/" + file;
                 calls.push_back({file, failures, url});
                 return url;
             },
             main.Poster());
         d->OnFileBegin = [this](const std::string& name, int64_t) { begun.push_back(name); };
-        d->OnFileError = [this](const std::string& name, const std::string& error) {
-            errors.push_back(name + ": " + error);
+        d->OnFileError = [this](const std::string& name, const BundleResult& failure) {
+            errors.push_back({name, failure});
         };
         return d;
     }
@@ -151,7 +166,7 @@ TEST_F(BundleDownload, FaultsFailTheTryAndLeaveNothingCorrupt) {
     struct Case {
         const char* what;
         ContentFault fault;
-        const char* error;
+        EBundleFailure kind;
         bool partialMayStay;
     };
     auto fault = [](auto set) {
@@ -161,10 +176,10 @@ TEST_F(BundleDownload, FaultsFailTheTryAndLeaveNothingCorrupt) {
         return f;
     };
     const std::vector<Case> cases = {
-        {"reset in the middle", fault([](ContentFault& f) { f.resetAfter = 100 * 1024; }), "", true},
-        {"truncated body", fault([](ContentFault& f) { f.truncateAfter = 100 * 1024; }), "", true},
-        {"wrong byte", fault([](ContentFault& f) { f.corruptOffset = 200 * 1024; }), "SHA-256 mismatch", false},
-        {"server error", fault([](ContentFault& f) { f.status = 500; }), "HTTP status 500", false},
+        {"reset in the middle", fault([](ContentFault& f) { f.resetAfter = 100 * 1024; }), EBundleFailure::Network, true},
+        {"truncated body", fault([](ContentFault& f) { f.truncateAfter = 100 * 1024; }), EBundleFailure::Network, true},
+        {"wrong byte", fault([](ContentFault& f) { f.corruptOffset = 200 * 1024; }), EBundleFailure::Hash, false},
+        {"server error", fault([](ContentFault& f) { f.status = 500; }), EBundleFailure::HttpStatus, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,8 +191,9 @@ TEST_F(BundleDownload, FaultsFailTheTryAndLeaveNothingCorrupt) {
         auto failing = Make(Files({"level1"}), Options(0));
         ASSERT_TRUE(Run(*failing));
         EXPECT_EQ(failing->Status(), EOperationStatus::Failed);
-        EXPECT_NE(failing->Error().find(c.error), std::string::npos) << failing->Error();
+        EXPECT_EQ(failing->Failure().Kind(), c.kind) << failing->Error();
         ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].Kind(), c.kind) << errors[0].Reason();
         EXPECT_FALSE(std::filesystem::exists(cache->BundlePath(Bundle("level1"))));
         EXPECT_TRUE(FilesIn(cache->BundleFolder()).empty());
         const auto temp = FilesIn(cache->TempFolder());
@@ -202,7 +218,7 @@ TEST_F(BundleDownload, BodyLongerThanTheManifestSizeIsRefused) {
     auto d = Make(files, Options(0));
     ASSERT_TRUE(Run(*d));
     EXPECT_EQ(d->Status(), EOperationStatus::Failed);
-    EXPECT_NE(d->Error().find("the manifest gives 1000"), std::string::npos) << d->Error();
+    EXPECT_EQ(d->Failure().Kind(), EBundleFailure::Size) << d->Error();
     EXPECT_TRUE(FilesIn(cache->BundleFolder()).empty());
     EXPECT_TRUE(FilesIn(cache->TempFolder()).empty());
 }
@@ -228,7 +244,9 @@ TEST_F(BundleDownload, ServerErrorsOnTwoHostsThenTheThirdHostSucceeds) {
         EXPECT_EQ(calls[i].url, hosts[i] + "/" + file);
     }
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0], file + ": HTTP status 500");
+    EXPECT_EQ(errors[0].file, file);
+    EXPECT_EQ(errors[0].Kind(), EBundleFailure::HttpStatus);
+    EXPECT_EQ(errors[0].Reason(), "HTTP status 500");
     EXPECT_EQ((*options.failureCounts)[file], 2);
     EXPECT_EQ(server.RequestCount(file), 1u);
     EXPECT_EQ(second.RequestCount(file), 1u);
@@ -248,7 +266,7 @@ TEST_F(BundleDownload, ATryWithoutDataForTheTimeOutFails) {
     ASSERT_TRUE(Run(*d));
     EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("no data for 500 ms"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].Kind(), EBundleFailure::Network) << errors[0].Reason();
 }
 
 TEST_F(BundleDownload, MoveToFrontWalksNamesFromLastToFirst) {
@@ -278,7 +296,7 @@ TEST_F(BundleDownload, CancelKeepsThePartialFileAndTheNextDownloadCompletesIt) {
     d->Cancel();
     ASSERT_TRUE(main.RunUntil([&] { return d->IsDone(); }));
     EXPECT_EQ(d->Status(), EOperationStatus::Failed);
-    EXPECT_EQ(d->Error(), "download canceled");
+    EXPECT_EQ(d->Failure().Kind(), EBundleFailure::Cancelled) << d->Error();
     EXPECT_FALSE(std::filesystem::exists(cache->BundlePath(Bundle("level1"))));
     EXPECT_TRUE(std::filesystem::exists(part));
 
@@ -319,7 +337,7 @@ TEST_F(BundleDownload, AnEmptyListSucceedsAndBadEntriesFail) {
     auto bad = Make(files, Options());
     ASSERT_TRUE(Run(*bad));
     EXPECT_EQ(bad->Status(), EOperationStatus::Failed);
-    EXPECT_NE(bad->Error().find("\"..\""), std::string::npos) << bad->Error();
+    EXPECT_EQ(bad->Failure().Kind(), EBundleFailure::Refused) << bad->Error();
     EXPECT_TRUE(calls.empty());
 }
 
@@ -497,15 +515,131 @@ private:
 TEST_F(BundleDownload, AReadOnlyCacheFolderFailsWithThePermissionError) {
     std::filesystem::create_directories(cache->Root());
     std::filesystem::permissions(cache->Root(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    std::string error;
+    BundleResult failure;
     {
         WithoutPermissionOverride unprivileged;
         auto d = Make(Files({"level1"}), Options());
         ASSERT_TRUE(Run(*d));
         EXPECT_EQ(d->Status(), EOperationStatus::Failed);
-        error = d->Error();
+        failure = d->Failure();
     }
     std::filesystem::permissions(cache->Root(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(failure.Kind(), EBundleFailure::Io);
+    const std::string& error = failure.Reason();
     EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
     EXPECT_EQ(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+}
+
+TEST_F(BundleDownload, EveryFailureCarriesItsKind) {
+    // A port bound on 127.0.0.1 that never listens: connecting to it is refused.
+    const int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(closed, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int closedPort = ntohs(address.sin_port);
+
+    enum class Extra { None, Cancel, ReadOnlyTemp };
+    struct Case {
+        const char* what;
+        std::function<void(DownloadFile&)> setUp;
+        EBundleFailure kind;
+        std::string reason;  // the try's whole reason, where that is what is promised (empty: not checked)
+        Extra extra = Extra::None;
+    };
+    const auto status = [this](int code) {
+        return [this, code](DownloadFile&) {
+            ContentFault fault;
+            fault.status = code;
+            server.AddFault(fault);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"connection refused", [&](DownloadFile&) { hosts = {tree.Url(closedPort)}; }, EBundleFailure::Network, ""},
+        {"not on the server", [](DownloadFile& f) { f.fileName = "absent_0123456789abcdef.bundle"; },
+         EBundleFailure::HttpStatus, "HTTP status 404"},
+        {"server error", status(500), EBundleFailure::HttpStatus, "HTTP status 500"},
+        {"wrong size", [](DownloadFile& f) { f.size -= 1; }, EBundleFailure::Size, ""},
+        {"wrong SHA-256", [](DownloadFile& f) { f.sha256 = std::string(64, '0'); }, EBundleFailure::Hash, ""},
+        {"no address", [this](DownloadFile&) { noAddress = true; }, EBundleFailure::Missing, ""},
+        {"cancelled", [this](DownloadFile&) {
+             ContentFault stall;
+             stall.pauseAfter = 1;
+             stall.delayMs = 20000;
+             server.AddFault(stall);
+         }, EBundleFailure::Cancelled, "", Extra::Cancel},
+        {"read-only temporary folder", [](DownloadFile&) {}, EBundleFailure::Io,
+         std::string(": ") + std::strerror(EACCES), Extra::ReadOnlyTemp},
+    };
+    bool readOnlyWritable = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.ClearFaults();
+        hosts = {tree.Url(server.Port())};
+        noAddress = false;
+        errors.clear();
+        const auto temp = cache->TempFolder();
+        std::error_code ec;
+        std::filesystem::remove_all(temp, ec);
+        auto files = Files({"level1"});
+        c.setUp(files[0]);
+        std::optional<WithoutPermissionOverride> unprivileged;
+        if (c.extra == Extra::ReadOnlyTemp) {
+            std::filesystem::create_directories(temp);
+            std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            unprivileged.emplace();
+            // Running with the power to bypass permissions still: the folder stays writable.
+            readOnlyWritable = ::faccessat(AT_FDCWD, temp.c_str(), W_OK, AT_EACCESS) == 0;
+        }
+        if (!readOnlyWritable || c.extra != Extra::ReadOnlyTemp) {
+            auto d = Make(files, Options(0));
+            d->Begin();
+            if (c.extra == Extra::Cancel) d->Cancel();
+            ASSERT_TRUE(main.RunUntil([&] { return d->IsDone(); }));
+            EXPECT_EQ(d->Status(), EOperationStatus::Failed);
+            EXPECT_EQ(d->Failure().Kind(), c.kind) << d->Error();
+            EXPECT_EQ(d->Error(), d->Failure().Reason());
+            if (c.extra == Extra::Cancel) {
+                EXPECT_TRUE(errors.empty());
+            } else {
+                ASSERT_EQ(errors.size(), 1u);
+                EXPECT_EQ(errors[0].Kind(), c.kind) << errors[0].Reason();
+                EXPECT_EQ(d->Error(), files[0].fileName + ": " + errors[0].Reason());
+            }
+            if (c.extra == Extra::ReadOnlyTemp) {
+                EXPECT_TRUE(errors[0].Reason().ends_with(c.reason)) << errors[0].Reason();
+            } else if (!c.reason.empty()) {
+                EXPECT_EQ(errors[0].Reason(), c.reason);
+            }
+        }
+        unprivileged.reset();
+        std::filesystem::permissions(temp, std::filesystem::perms::owner_all, ec);
+    }
+    ::close(closed);
+    if (readOnlyWritable) GTEST_SKIP() << "the read-only folder stays writable for this process (it may bypass permissions)";
+}
+
+TEST_F(BundleDownload, AWholeFileAnsweringARangeStartsThePartialFileOver) {
+    // A server that ignores ranges: the partial file left by an earlier try is read back, then the file
+    // starts over from its first byte with the full answer.
+    const std::string full = ZKTest::ReadFile(tree.NetworkFolder() / Bundle("level1").fileName);
+    ZKTest::LoopbackServer plain;
+    std::atomic<int> ranged{0};
+    plain.Get("/.*", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.has_header("Range")) ++ranged;
+        const_cast<httplib::Request&>(request).ranges.clear();  // answered whole, 200
+        response.set_content(full, "application/octet-stream");
+    });
+    const auto part = cache->TempFolder() / (Bundle("level1").fileName + ".part");
+    tree.dir.Write(std::filesystem::relative(part, tree.dir.Path()).string(), full.substr(0, 200 * 1024));
+    hosts = {plain.BaseUrl()};
+    auto d = Make(Files({"level1"}), Options());
+    ASSERT_TRUE(Run(*d));
+    EXPECT_EQ(d->Status(), EOperationStatus::Succeeded) << d->Error();
+    EXPECT_EQ(ranged.load(), 1) << "the partial file was resumed with a range";
+    EXPECT_EQ(ZKTest::ReadFile(cache->BundlePath(Bundle("level1"))), full);
+    EXPECT_TRUE(FilesIn(cache->TempFolder()).empty());
 }

@@ -24,7 +24,7 @@ protected:
     std::vector<DownloadFile> files;
     std::mutex mutex;
     std::condition_variable cv;
-    std::map<size_t, std::string> results;
+    std::map<size_t, BundleResult> results;
 
     size_t AddFile(const std::string& name, const std::string& content, const std::string& sha256) {
         DownloadFile f;
@@ -38,26 +38,23 @@ protected:
     }
 
     FileVerifier::OnResult Sink() {
-        return [this](size_t index, const std::string& error) {
+        return [this](size_t index, const BundleResult& result) {
             std::lock_guard<std::mutex> lock(mutex);
-            results[index] = error;
+            results[index] = result;
             cv.notify_all();
         };
     }
 
-    std::string WaitFor(size_t index) {
+    BundleResult WaitFor(size_t index) {
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return results.count(index) > 0; }));
         return results[index];
     }
 
-    // Writes `content` in pieces into the file open as `fd`, telling the job after each piece.
-    static void WriteInPieces(int fd, FileVerifier::Job& job, const std::string& content, size_t piece) {
-        for (size_t at = 0; at < content.size(); at += piece) {
-            const size_t n = std::min(piece, content.size() - at);
-            ASSERT_EQ(::pwrite(fd, content.data() + at, n, static_cast<off_t>(at)), static_cast<ssize_t>(n));
-            job.written.store(static_cast<int64_t>(at + n));
-        }
+    // Appends `content` to the job in pieces, as the network thread does while it arrives.
+    static void AppendInPieces(FileVerifier& verifier, FileVerifier::Job& job, std::string_view content, size_t piece) {
+        for (size_t at = 0; at < content.size(); at += piece)
+            ASSERT_TRUE(verifier.Append(job, content.data() + at, std::min(piece, content.size() - at)));
     }
 };
 
@@ -75,16 +72,35 @@ TEST_F(BundleFileVerifier, AFileOfKnownDigestIsCheckedWhileItArrivesAndMovedInto
         ASSERT_GE(fd, 0);
         auto job = verifier.Track(index, fd, temp, 0);
         ASSERT_TRUE(job);
-        WriteInPieces(fd, *job, content, 300 * 1024);
+        AppendInPieces(verifier, *job, content, 300 * 1024);
         ::close(fd);
         verifier.Finish(*job);
     }
-    EXPECT_EQ(WaitFor(good), "");
+    EXPECT_TRUE(WaitFor(good).Succeeded());
     EXPECT_EQ(ZKTest::ReadFile(files[good].destination), content);
     EXPECT_FALSE(std::filesystem::exists(dir / "good.bundle.part"));
-    EXPECT_NE(WaitFor(bad).find("SHA-256 mismatch"), std::string::npos);
+    EXPECT_EQ(WaitFor(bad).Kind(), EBundleFailure::Hash);
     EXPECT_FALSE(std::filesystem::exists(files[bad].destination));
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.bundle.part")) << "content proven wrong is removed";
+}
+
+TEST_F(BundleFileVerifier, AResumedFileIsReadBackThenCompletedFromWhatArrives) {
+    const std::string content = BundleTest::RandomBytes((5 << 20) + 123, 4);
+    const size_t index = AddFile("resumed.bundle", content, HashStream::Sha256Hex(content));
+    const size_t held = (1 << 20) + 7;  // what an earlier try left
+    const auto temp = dir.Write("resumed.bundle.part", content.substr(0, held));
+    FileVerifier verifier(files, {}, Sink());
+    verifier.Start(2);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto job = verifier.Track(index, fd, temp, static_cast<int64_t>(held));
+    ASSERT_TRUE(job);
+    AppendInPieces(verifier, *job, std::string_view(content).substr(held), 64 * 1024 + 3);
+    ::close(fd);
+    verifier.Finish(*job);
+    const BundleResult result = WaitFor(index);
+    EXPECT_TRUE(result.Succeeded()) << result.Reason();
+    EXPECT_EQ(ZKTest::ReadFile(files[index].destination), content);
 }
 
 TEST_F(BundleFileVerifier, ATemporaryNameReplacedByALinkIsNeverMovedIntoPlace) {
@@ -99,9 +115,9 @@ TEST_F(BundleFileVerifier, ATemporaryNameReplacedByALinkIsNeverMovedIntoPlace) {
     std::filesystem::remove(temp);
     std::filesystem::create_symlink(elsewhere, temp);
     bool provenWrong = false;
-    const std::string error = FileVerifier::CheckAndMove(files[index], hash, fd, temp, false, &provenWrong);
+    const BundleResult result = FileVerifier::CheckAndMove(files[index], hash, fd, temp, false, &provenWrong);
     ::close(fd);
-    EXPECT_NE(error.find("was replaced"), std::string::npos) << error;
+    EXPECT_EQ(result.Kind(), EBundleFailure::Io) << result.Reason();
     EXPECT_TRUE(provenWrong);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(files[index].destination)));
 }

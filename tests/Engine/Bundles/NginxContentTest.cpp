@@ -210,7 +210,7 @@ TEST_F(BundleNginx, AServerKilledMidDownloadIsResumedInTheSameLaunch) {
     const BundleInfo& level1 = *m->FindBundle("level1");
     Downloader d(cache->DownloadList({&level1}), Options(10), Address("/slow/"), main.Poster());
     std::vector<std::string> errors;
-    d.OnFileError = [&](const std::string&, const std::string& e) { errors.push_back(e); };
+    d.OnFileError = [&](const std::string&, const BundleResult& e) { errors.push_back(e.Reason()); };
     d.Begin();
     ASSERT_TRUE(WaitForPartial(level1, 512 * 1024, [] {}));
     nginx->Kill(SIGKILL);

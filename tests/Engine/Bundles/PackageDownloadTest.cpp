@@ -88,7 +88,7 @@ TEST_F(PackageDownload, MissingAndTaggedFilesComeFromTheNetwork) {
     canceled->Cancel();
     canceled->Begin();
     ASSERT_TRUE(Wait(canceled));
-    EXPECT_EQ(canceled->Error(), "download canceled");
+    EXPECT_EQ(canceled->Failure().Kind(), EBundleFailure::Cancelled) << canceled->Error();
 }
 
 TEST_F(PackageDownload, PreDownloadThenActivateAndClearTheCache) {
@@ -159,6 +159,7 @@ TEST_F(PackageDownload, PreDownloadThenActivateAndClearTheCache) {
     auto none = absent->CreateResourceDownloader(2, 3);
     none->Begin();
     ASSERT_TRUE(Wait(none));
+    EXPECT_EQ(none->Failure().Kind(), EBundleFailure::Refused);
     EXPECT_EQ(none->Error(), "the pre-download of version 9.9.9 did not succeed");
 }
 

@@ -322,7 +322,10 @@ TEST_F(PackageInit, ServerErrorsOnTwoHostsThenTheNextHostServes) {
     EXPECT_EQ(downloader->TotalDownloadCount(), 0);
     auto all = main->CreateResourceDownloader(1, 2);
     std::vector<std::string> failed;
-    all->OnFileError = [&](const std::string& file, const std::string& why) { failed.push_back(file + ": " + why); };
+    all->OnFileError = [&](const std::string& file, const BundleResult& why) {
+        EXPECT_EQ(why.Kind(), EBundleFailure::HttpStatus);
+        failed.push_back(file + ": " + why.Reason());
+    };
     all->Begin();
     ASSERT_TRUE(Wait(all));
     EXPECT_EQ(all->Status(), EOperationStatus::Succeeded) << all->Error();

@@ -144,8 +144,9 @@ Engine::Task<IHotUpdateService::HotUpdateStepResult> BundleHotUpdateService::Upd
         downloader.OnFileBegin = [onStartDownloadFile](const std::string& fileName, int64_t size) {
             onStartDownloadFile.Invoke(fileName, size);
         };
-        downloader.OnFileError = [onDownloadError](const std::string& fileName, const std::string& error) {
-            onDownloadError.Invoke(fileName, error);
+        downloader.OnFileError = [onDownloadError](const std::string& fileName,
+                                                   const Engine::Bundles::BundleResult& failure) {
+            onDownloadError.Invoke(fileName, failure.Reason());
         };
     };
     auto detach = [](ResourceDownloader& downloader) {
