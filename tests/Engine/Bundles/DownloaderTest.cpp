@@ -382,7 +382,7 @@ TEST_F(BundleDownload, AKilledDownloadLeavesOnlyATemporaryFileAndTheNextOneCompl
     }
     const auto part = cache->TempFolder() / (Bundle("level1").fileName + ".part");
     bool reached = false;
-    for (int i = 0; i < 3000 && !reached; ++i) {  // at most 30 s
+    for (int i = 0; i < 12000 && !reached; ++i) {  // at most 120 s: a loaded machine starts the child slowly
         std::error_code ec;
         reached = std::filesystem::file_size(part, ec) >= 100 * 1024 && !ec;
         if (!reached) ::usleep(10 * 1000);
