@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Bundles/BundleResult.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Cancellation.h"
 
@@ -36,6 +37,10 @@ public:
 
     EOperationStatus Status() const { return m_Status; }
     const std::string& Error() const { return m_Error; }
+    // What kind of failure ended the operation, for the operations that say it (a package's initialisation,
+    // manifest update and pre-download, and Cancelled for any operation its package's destruction ended);
+    // None otherwise.
+    EBundleFailure FailureKind() const { return m_FailureKind; }
     bool IsDone() const { return m_Status == EOperationStatus::Succeeded || m_Status == EOperationStatus::Failed; }
     // The name of the operation's class, e.g. "InitializationOperation".
     virtual const char* TypeName() const = 0;
@@ -90,6 +95,12 @@ protected:
     // Ends the operation (main thread): sets the outcome, runs the completion callbacks and resumes the tasks
     // that await it (in the next task phase). Later calls change nothing.
     void Finish(bool succeeded, std::string error = {});
+    // Ends the operation with `failure` (its kind and its reason); a success is taken as a refusal.
+    void Fail(const BundleResult& failure) {
+        if (IsDone()) return;
+        m_FailureKind = failure.Failed() ? failure.Kind() : EBundleFailure::Refused;
+        Finish(false, failure.Reason());
+    }
 
 private:
     friend class PackageCore;
@@ -102,6 +113,7 @@ private:
     };
     EOperationStatus m_Status = EOperationStatus::None;
     std::string m_Error;
+    EBundleFailure m_FailureKind = EBundleFailure::None;
     std::vector<std::function<void()>> m_Callbacks;
     std::vector<Waiter> m_Waiters;
 };

@@ -35,7 +35,7 @@ void ManifestUpdater::Begin() {
     if (m_Status != EOperationStatus::None) return;
     m_Status = EOperationStatus::Processing;
     if (auto e = FileNameRules::CheckNameToken("version", m_Version); e.Failed()) {
-        m_Post([this, alive = m_Alive, e = e.Reason()] {
+        m_Post([this, alive = m_Alive, e] {
             if (*alive) Finish(nullptr, e);
         });
         return;
@@ -54,7 +54,7 @@ void ManifestUpdater::Begin() {
             else if (local->Succeeded())
                 Finish(local->Value(), {});
             else
-                Finish(nullptr, local->Reason());
+                Finish(nullptr, local->Result());
         });
     });
 }
@@ -99,8 +99,8 @@ void ManifestUpdater::StartFetch() {
 
 void ManifestUpdater::OnFetched() {
     if (m_Downloader->Status() != EOperationStatus::Succeeded) {
-        std::string error;
-        error = "manifest " + m_Version + " download failed: " + m_Downloader->Error();
+        const BundleResult error = BundleResult::Failure(
+            m_Downloader->Failure().Kind(), "manifest " + m_Version + " download failed: " + m_Downloader->Error());
         // The three files go together: a failure of one counts for all, so that the next update of this
         // version asks the remote-address service for the next address for every one of them (the others'
         // transfers were stopped, not failed).
@@ -122,23 +122,23 @@ void ManifestUpdater::OnFetched() {
     }
     RunOnWorker([this, alive = m_Alive] {
         std::shared_ptr<const PackageManifest> manifest;
-        std::string error;
+        BundleResult error;
         const ManifestFiles staged{m_Staged[0], m_Staged[1], m_Staged[2]};
         auto texts = staged.Read("manifest " + m_Version + ": the fetched files cannot be read");
         if (texts.Failed()) {
-            error = texts.Reason();
+            error = texts.Result();
         } else {
             const ManifestFileTexts& t = texts.Value();
             auto checked = PackageManifest::Check(t.manifest, t.hash, t.signature, m_Cache.PublicKeyPem(),
                                                   m_Cache.Package(), m_Version);
             if (checked.Failed()) {
-                error = checked.Reason();
+                error = checked.Result();
             } else {
                 try {
                     m_Cache.StoreManifestFiles(m_Version, t.manifest, t.hash, t.signature);
                     manifest = std::make_shared<const PackageManifest>(std::move(checked).Value());
                 } catch (const std::exception& e) {
-                    error = e.what();
+                    error = BundleResult::Failure(EBundleFailure::Io, e.what());
                 }
             }
         }
@@ -153,14 +153,15 @@ void ManifestUpdater::OnFetched() {
     });
 }
 
-void ManifestUpdater::Finish(std::shared_ptr<const PackageManifest> manifest, std::string error) {
-    if (manifest && error.empty()) {
+void ManifestUpdater::Finish(std::shared_ptr<const PackageManifest> manifest, BundleResult failure) {
+    if (manifest && failure.Succeeded()) {
         if (m_Options.activate) m_Cache.SetActiveManifest(manifest);
         m_Manifest = std::move(manifest);
         m_Status = EOperationStatus::Succeeded;
     } else {
         m_Status = EOperationStatus::Failed;
-        m_Error = error.empty() ? "manifest update failed" : error;
+        m_Failure = failure.Failed() ? std::move(failure)
+                                     : BundleResult::Failure(EBundleFailure::Format, "manifest update failed");
     }
     if (OnCompleted) OnCompleted();
 }

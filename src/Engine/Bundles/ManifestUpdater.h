@@ -48,12 +48,14 @@ public:
     void Begin();
     EOperationStatus Status() const { return m_Status; }
     bool IsDone() const { return m_Status == EOperationStatus::Succeeded || m_Status == EOperationStatus::Failed; }
-    const std::string& Error() const { return m_Error; }
+    const std::string& Error() const { return m_Failure.Reason(); }
+    // Success, or why the update failed (the download's kind, or the check's).
+    const BundleResult& Failure() const { return m_Failure; }
     // The manifest, once the update succeeded.
     const std::shared_ptr<const PackageManifest>& Manifest() const { return m_Manifest; }
 
 private:
-    void Finish(std::shared_ptr<const PackageManifest> manifest, std::string error);
+    void Finish(std::shared_ptr<const PackageManifest> manifest, BundleResult failure);
     void OnFetched();
     void StartFetch();
     void RunOnWorker(std::function<void()> work);
@@ -67,7 +69,7 @@ private:
     std::filesystem::path m_Staged[3];
     std::string m_Names[3];  // manifest, hash and signature file names
     EOperationStatus m_Status = EOperationStatus::None;
-    std::string m_Error;
+    BundleResult m_Failure;
     std::shared_ptr<const PackageManifest> m_Manifest;
     std::shared_ptr<bool> m_Alive;
     std::thread m_Worker;

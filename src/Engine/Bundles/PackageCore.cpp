@@ -129,13 +129,11 @@ void PackageCore::RunOffMainThread(std::function<void()> work) {
 }
 
 void PackageCore::PostManifest(std::weak_ptr<PackageCore> core, const std::shared_ptr<AsyncOperationBase>& operation,
-                               std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done,
-                               std::shared_ptr<const PackageManifest> manifest, std::string error) {
-    Post([weak = std::move(core), operation, done = std::move(done), manifest = std::move(manifest),
-          error = std::move(error)] {
+                               std::function<void(FoundManifest)> done, FoundManifest found) {
+    Post([weak = std::move(core), operation, done = std::move(done), found = std::move(found)] {
         auto self = weak.lock();
         if (!self || self->m_Destroyed || operation->IsDone()) return;
-        done(manifest, error);
+        done(found);
     });
 }
 
@@ -156,7 +154,7 @@ void PackageCore::Destroy() {
     auto operations = std::move(m_Operations);
     m_Operations.clear();
     for (auto& weak : operations)
-        if (auto op = weak.lock(); op && !op->IsDone()) op->Finish(false, reason);
+        if (auto op = weak.lock(); op && !op->IsDone()) op->Fail(BundleResult::Failure(EBundleFailure::Cancelled, reason));
     auto providers = std::move(m_Providers);
     m_Providers.clear();
     for (auto& [key, provider] : providers) provider->Drop(reason);
@@ -180,7 +178,7 @@ PackageFileSystems PackageCore::FileSystems() const {
     return PackageFileSystems{m_Name, m_Parameters.playMode, m_Editor, m_Buildin, m_Cache};
 }
 
-void PackageCore::PostFailure(const std::shared_ptr<InitializationOperation>& operation, BundleResult failure) {
+void PackageCore::PostFailure(const std::shared_ptr<AsyncOperationBase>& operation, BundleResult failure) {
     Post([operation, failure = std::move(failure)] { operation->Fail(failure); });
 }
 
@@ -278,16 +276,15 @@ void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
 
 void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
                                 const std::shared_ptr<AsyncOperationBase>& operation,
-                                std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done) {
+                                std::function<void(FoundManifest)> done) {
     if (m_Parameters.playMode != EPlayMode::HostPlayMode) {
         RunOffMainThread([weak = weak_from_this(), fileSystems = FileSystems(), version, operation, done] {
-            auto found = fileSystems.LocalManifest(version);
-            PostManifest(weak, operation, done, found.Succeeded() ? found.Value() : nullptr, found.Reason());
+            PostManifest(weak, operation, done, fileSystems.LocalManifest(version));
         });
         return;
     }
     if (m_Active && m_Active->Version() == version) {
-        PostManifest(weak_from_this(), operation, done, m_Active, {});
+        PostManifest(weak_from_this(), operation, done, m_Active);
         return;
     }
     // The cache first (the updater's own check), the app package's copy of that version, then the network;
@@ -317,9 +314,9 @@ void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
         Post([holder] {});
         if (self->m_Destroyed || operation->IsDone()) return;
         if (raw->Status() == EOperationStatus::Succeeded)
-            done(raw->Manifest(), {});
+            done(raw->Manifest());
         else
-            done(nullptr, raw->Error());
+            done(raw->Failure());
     };
     m_Updaters[key] = std::move(updater);
     raw->Begin();
@@ -332,19 +329,18 @@ std::shared_ptr<UpdatePackageManifestOperation> PackageCore::UpdatePackageManife
     BundleResult checked = CheckInitialised();
     if (checked.Succeeded()) checked = FileNameRules::CheckNameToken("version", version);
     if (checked.Failed()) {
-        PostComplete(op, false, checked.Reason());
+        PostFailure(op, checked);
         return op;
     }
-    FetchManifest(version, timeoutSeconds, op,
-                  [weak = weak_from_this(), op](std::shared_ptr<const PackageManifest> manifest, std::string error) {
-                      auto self = weak.lock();
-                      if (!self) return;
-                      if (!manifest) {
-                          op->Finish(false, error);
-                          return;
-                      }
-                      self->Activate(manifest, op);
-                  });
+    FetchManifest(version, timeoutSeconds, op, [weak = weak_from_this(), op](FoundManifest found) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (found.Failed()) {
+            op->Fail(found.Result());
+            return;
+        }
+        self->Activate(found.Value(), op);
+    });
     return op;
 }
 
@@ -357,16 +353,20 @@ std::shared_ptr<PreDownloadContentOperation> PackageCore::PreDownloadContentAsyn
     BundleResult checked = CheckInitialised();
     if (checked.Succeeded()) checked = FileNameRules::CheckNameToken("version", version);
     if (checked.Failed()) {
-        PostComplete(op, false, checked.Reason());
+        PostFailure(op, checked);
         return op;
     }
     if (!m_Cache) {  // editor and offline packages have everything they can have
         PostComplete(op, true, {});
         return op;
     }
-    FetchManifest(version, timeoutSeconds, op, [op](std::shared_ptr<const PackageManifest> manifest, std::string error) {
-        op->m_Manifest = manifest;
-        op->Finish(manifest != nullptr, error);
+    FetchManifest(version, timeoutSeconds, op, [op](FoundManifest found) {
+        if (found.Failed()) {
+            op->Fail(found.Result());
+            return;
+        }
+        op->m_Manifest = found.Value();
+        op->Finish(true);
     });
     return op;
 }

@@ -49,6 +49,8 @@ class UpdatePackageManifestOperation;
 
 class PackageCore : public std::enable_shared_from_this<PackageCore> {
 public:
+    // A manifest found for a version (on the device or fetched), or why there is none.
+    using FoundManifest = BundleValue<std::shared_ptr<const PackageManifest>>;
     explicit PackageCore(std::string name);
     ~PackageCore();
     PackageCore(const PackageCore&) = delete;
@@ -120,7 +122,8 @@ private:
     // Takes over what the start-up built on its worker, or fails the initialisation with its failure.
     void FinishInitialisation(const std::shared_ptr<InitializationOperation>& operation,
                               BundleValue<PackageStartUp::Started> started);
-    static void PostFailure(const std::shared_ptr<InitializationOperation>& operation, BundleResult failure);
+    // Any thread: fails the operation with `failure` in a later task phase.
+    static void PostFailure(const std::shared_ptr<AsyncOperationBase>& operation, BundleResult failure);
     PackageFileSystems FileSystems() const;
     // Files that passed a check at `level` (High: known good for the session).
     void RecordChecked(const std::vector<std::string>& paths, EVerifyLevel level);
@@ -129,8 +132,7 @@ private:
     // Any thread: hands a found manifest (or the reason) to `done` in a later task phase, unless the package
     // or the operation ended.
     static void PostManifest(std::weak_ptr<PackageCore> core, const std::shared_ptr<AsyncOperationBase>& operation,
-                      std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done,
-                      std::shared_ptr<const PackageManifest> manifest, std::string error);
+                             std::function<void(FoundManifest)> done, FoundManifest found);
     DownloaderOptions OptionsOfDownloads(int maxConcurrency, int64_t failedTryAgain,
                                          std::chrono::milliseconds timeout) const;
     // Refused unless the package is initialised and not destroyed (and, for CheckReady, has an active
@@ -141,7 +143,7 @@ private:
     // Finds the manifest of a version (device first, then the network in host mode) and hands it to `done` in
     // a later task phase, unless the operation ended meanwhile.
     void FetchManifest(const std::string& version, int timeoutSeconds, const std::shared_ptr<AsyncOperationBase>& operation,
-                       std::function<void(std::shared_ptr<const PackageManifest>, std::string)> done);
+                       std::function<void(FoundManifest)> done);
     std::shared_ptr<AssetProvider> ProviderFor(AssetProvider::EKind kind, const std::string& key,
                                                const PackageAssetInfo& info, bool* created);
     std::vector<std::shared_ptr<BundleLoader>> LoadersOf(const std::string& location);

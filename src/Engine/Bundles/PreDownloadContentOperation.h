@@ -12,6 +12,7 @@ class ResourceDownloader;
 
 // Brings the manifest of another version into the cache without making it the active one
 // (ResourcePackage::PreDownloadContentAsync); once it succeeded, its downloader fetches that version's files.
+// A failed one says its kind (`FailureKind()`) as a manifest update does.
 class PreDownloadContentOperation : public AsyncOperationBase {
 public:
     const char* TypeName() const override { return "PreDownloadContentOperation"; }

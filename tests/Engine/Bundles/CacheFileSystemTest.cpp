@@ -118,7 +118,8 @@ TEST_F(BundleCache, RefusedManifestsChangeNothing) {
     struct Case {
         const char* version;
         std::function<void()> publish;
-        const char* error;
+        const char* what;  // names the case
+        EBundleFailure kind;
     };
     const std::vector<Case> cases = {
         {"5.0.0",
@@ -128,29 +129,29 @@ TEST_F(BundleCache, RefusedManifestsChangeNothing) {
              const std::string m = j.dump();
              Publish("5.0.0", m, PackageManifest::HashText(m), ManifestSignature::Sign(other.privateKeyPem, m));
          },
-         "signature does not match"},
-        {"6.0.0", [&] { PublishSigned("6.0.0", withFile("../x")); }, "contains \"..\""},
-        {"6.0.0", [&] { PublishSigned("6.0.0", withFile("/etc/x")); }, "is absolute"},
+         "signature does not match", EBundleFailure::Signature},
+        {"6.0.0", [&] { PublishSigned("6.0.0", withFile("../x")); }, "contains \"..\"", EBundleFailure::Format},
+        {"6.0.0", [&] { PublishSigned("6.0.0", withFile("/etc/x")); }, "is absolute", EBundleFailure::Format},
         {"9.0.0",  // the signed manifest of 1.0.0 passed off as 9.0.0
          [&] { Publish("9.0.0", good, Network("main_1.0.0.hash"), Network("main_1.0.0.sig")); },
-         "not of \"9.0.0\""},
+         "not of \"9.0.0\"", EBundleFailure::Format},
         {"1.0.0-video",  // another package's signed manifest
          [&] {
              const auto v = tree.NetworkFolder("video");
              Publish("1.0.0-video", ZKTest::ReadFile(v / "video_1.0.0.manifest"), ZKTest::ReadFile(v / "video_1.0.0.hash"),
                      ZKTest::ReadFile(v / "video_1.0.0.sig"));
          },
-         "not of \"main\""},
+         "not of \"main\"", EBundleFailure::Format},
         {"7.0.0", [&] { Publish("7.0.0", good, PackageManifest::HashText("x"), Network("main_1.0.0.sig")); },
-         "does not match the hash file"},
-        {"8.0.0", [] {}, "HTTP status 404"},
+         "does not match the hash file", EBundleFailure::Hash},
+        {"8.0.0", [] {}, "HTTP status 404", EBundleFailure::HttpStatus},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(c.what);
         c.publish();
         auto u = Update(c.version);
         EXPECT_EQ(u->Status(), EOperationStatus::Failed);
-        EXPECT_NE(u->Error().find(c.error), std::string::npos) << u->Error();
+        EXPECT_EQ(u->Failure().Kind(), c.kind) << u->Error();
         EXPECT_EQ(FilesIn(cache->ManifestFolder()),
                   (std::vector<std::string>{"main_1.0.0.hash", "main_1.0.0.manifest", "main_1.0.0.sig"}));
         EXPECT_EQ(cache->ActiveManifest()->Version(), "1.0.0");

@@ -155,7 +155,7 @@ TEST_F(PackageDownload, PreDownloadThenActivateAndClearTheCache) {
     // A version the network does not have: the operation fails, and so does its downloader.
     auto absent = main->PreDownloadContentAsync("9.9.9");
     ASSERT_TRUE(Wait(absent));
-    EXPECT_NE(absent->Error().find("HTTP status 404"), std::string::npos) << absent->Error();
+    EXPECT_EQ(absent->FailureKind(), EBundleFailure::HttpStatus) << absent->Error();
     auto none = absent->CreateResourceDownloader(2, 3);
     none->Begin();
     ASSERT_TRUE(Wait(none));

@@ -56,7 +56,8 @@ TEST_F(PackageInit, OfflineServesTheAppPackageAndNothingElse) {
     auto other = main->UpdatePackageManifestAsync("2.0.0");
     ASSERT_TRUE(Wait(same) && Wait(other));
     EXPECT_EQ(same->Status(), EOperationStatus::Succeeded) << same->Error();
-    EXPECT_NE(other->Error().find("not version 2.0.0"), std::string::npos) << other->Error();
+    EXPECT_EQ(other->Status(), EOperationStatus::Failed);
+    EXPECT_EQ(other->FailureKind(), EBundleFailure::Missing) << other->Error();
     auto downloader = main->CreateResourceDownloader(4, 3);
     EXPECT_EQ(downloader->TotalDownloadCount(), 0);
     downloader->Begin();
@@ -303,15 +304,14 @@ TEST_F(PackageInit, ServerErrorsOnTwoHostsThenTheNextHostServes) {
     tree.Pack("2.0.0", false);
 
     // The system retries a failed manifest update; each try of a file asks for the next host.
-    std::vector<std::string> errors;
+    std::vector<EBundleFailure> kinds;
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto update = main->UpdatePackageManifestAsync("2.0.0");
         ASSERT_TRUE(Wait(update));
-        errors.push_back(update->Error());
+        kinds.push_back(update->FailureKind());
     }
-    EXPECT_NE(errors[0].find("HTTP status 500"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[1].find("HTTP status 500"), std::string::npos) << errors[1];
-    EXPECT_EQ(errors[2], "");
+    EXPECT_EQ(kinds, (std::vector<EBundleFailure>{EBundleFailure::HttpStatus, EBundleFailure::HttpStatus,
+                                                  EBundleFailure::None}));
     EXPECT_EQ(main->GetPackageVersion(), "2.0.0");
     EXPECT_EQ(remote->RetriesOf("main_2.0.0.manifest"), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(third.RequestCount("main_2.0.0.manifest"), 1u);
