@@ -38,8 +38,8 @@ public:
     EOperationStatus Status() const { return m_Status; }
     const std::string& Error() const { return m_Error; }
     // What kind of failure ended the operation, for the operations that say it (a package's initialisation,
-    // manifest update and pre-download, and Cancelled for any operation its package's destruction ended);
-    // None otherwise.
+    // manifest update, pre-download and cache clear, and Cancelled for any operation its package's
+    // destruction ended); None otherwise.
     EBundleFailure FailureKind() const { return m_FailureKind; }
     bool IsDone() const { return m_Status == EOperationStatus::Succeeded || m_Status == EOperationStatus::Failed; }
     // The name of the operation's class, e.g. "InitializationOperation".

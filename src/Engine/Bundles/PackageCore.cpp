@@ -378,7 +378,8 @@ std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFil
     auto op = std::make_shared<ClearCacheFilesOperation>();
     Track(op);
     if (m_Destroyed || m_InitStatus != EOperationStatus::Succeeded) {
-        PostComplete(op, false, "package " + m_Name + (m_Destroyed ? " was destroyed" : " is not initialised"));
+        const std::string reason = "package " + m_Name + (m_Destroyed ? " was destroyed" : " is not initialised");
+        PostFailure(op, BundleResult::Failure(m_Destroyed ? EBundleFailure::Cancelled : EBundleFailure::Refused, reason));
         return op;
     }
     if (!m_Cache) {
@@ -398,7 +399,7 @@ std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFil
         const auto folder = self->m_Cache->BundleFolder();
         for (const auto& [name, loader] : self->m_Loaders)
             if (loader->Path().parent_path() == folder) inUse.insert(loader->Path().filename().string());
-        const std::string error = self->m_Cache->Clear(mode, version, inUse).Reason();
+        const BundleResult cleared = self->m_Cache->Clear(mode, version, inUse);
         for (auto it = self->m_CheckedLevel.begin(); it != self->m_CheckedLevel.end();) {
             std::error_code ec;
             if (!std::filesystem::exists(it->first, ec)) {
@@ -408,7 +409,10 @@ std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFil
                 ++it;
             }
         }
-        op->Finish(error.empty(), error);
+        if (cleared.Failed())
+            op->Fail(cleared);
+        else
+            op->Finish(true);
     };
     // The function holds itself only through the tasks it posts.
     Post([run] { (*run)(); });

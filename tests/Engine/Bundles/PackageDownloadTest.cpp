@@ -161,6 +161,12 @@ TEST_F(PackageDownload, PreDownloadThenActivateAndClearTheCache) {
     ASSERT_TRUE(Wait(none));
     EXPECT_EQ(none->Failure().Kind(), EBundleFailure::Refused);
     EXPECT_EQ(none->Error(), "the pre-download of version 9.9.9 did not succeed");
+
+    // A clear that breaks a rule says so, and removes nothing.
+    auto refused = main->ClearCacheFilesAsync(EFileClearMode::ClearManifestFilesOfVersion, "../2.0.0");
+    ASSERT_TRUE(Wait(refused));
+    EXPECT_EQ(refused->FailureKind(), EBundleFailure::Refused) << refused->Error();
+    EXPECT_EQ(main->GetPackageVersion(), "2.0.0");
 }
 
 }  // namespace
