@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace Engine::LoopbackServer {
 
@@ -62,7 +64,15 @@ int Bind(httplib::Server& server, int port) {
 
 int Listen(httplib::Server& server, int port, std::thread& thread) {
     port = Bind(server, port);
-    if (port > 0) thread = std::thread([&server] { server.listen_after_bind(); });
+    if (port <= 0) return -1;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread = std::thread([&server, ended] {
+        server.listen_after_bind();
+        ended->store(true);
+    });
+    // The library's stop does nothing until the accept loop runs, and the loop would then never end: a
+    // server stopped at once (a test that never asks it anything) would hang its Stop. So it runs first.
+    while (!server.is_running() && !ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port;
 }
 

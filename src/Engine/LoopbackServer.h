@@ -18,7 +18,8 @@ inline constexpr int kListenBacklog = 1024;
 // when it cannot bind. Call before any other socket option is set on `server` (this sets them).
 int Bind(httplib::Server& server, int port);
 
-// Binds as above and runs the server's accept loop on `thread`; answers the port, or -1 when it cannot bind.
+// Binds as above and runs the server's accept loop on `thread`, returning once the loop runs (so that a
+// `Stop` right after always ends it); answers the port, or -1 when it cannot bind.
 int Listen(httplib::Server& server, int port, std::thread& thread);
 
 // Stops a server that `Listen` started and joins its thread; nothing when it never started.
