@@ -1,12 +1,13 @@
 #include "Engine/JsonValue.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace Engine {
 
-size_t JsonNesting(const nlohmann::json& j, size_t limit) {
+size_t JsonNesting(const nlohmann::json &j, size_t limit) {
     size_t deepest = 0;
-    std::vector<std::pair<const nlohmann::json*, size_t>> pending{{&j, 0}};
+    std::vector<std::pair<const nlohmann::json *, size_t>> pending{{&j, 0}};
     while (!pending.empty()) {
         auto [value, depth] = pending.back();
         pending.pop_back();
@@ -14,10 +15,181 @@ size_t JsonNesting(const nlohmann::json& j, size_t limit) {
         ++depth;
         if (depth > deepest) deepest = depth;
         if (deepest > limit) return limit + 1;
-        for (const auto& child : *value)
+        for (const auto &child : *value)
             if (child.is_structured()) pending.emplace_back(&child, depth);
     }
     return deepest;
+}
+
+namespace {
+
+// Thrown by the parser callback to stop a document that nests too deep before any more of it is built.
+struct TooDeep {};
+
+// The length of the UTF-8 sequence at text[i], or 0 when the bytes there are not one.
+size_t Utf8Length(std::string_view text, size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+// Output that stops growing at `cap` bytes; `full` says it was cut.
+struct CappedText {
+    std::string out;
+    size_t cap;
+    bool full = false;
+    void Put(std::string_view s) {
+        if (full) return;
+        if (out.size() + s.size() > cap) {
+            out.append(s.substr(0, cap - out.size()));
+            full = true;
+        } else {
+            out.append(s);
+        }
+    }
+};
+
+// Writes `text` escaped: control characters as JSON escapes (and `"`, `\` too when `json`), bytes that are not UTF-8
+// as \xNN, everything else as it is.
+void PutEscaped(CappedText &w, std::string_view text, bool json) {
+    char buf[8];
+    for (size_t i = 0; i < text.size() && !w.full;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t n = Utf8Length(text, i);
+        if (n == 0) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            w.Put(buf);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            switch (c) {
+                case '\n':
+                    w.Put("\\n");
+                    break;
+                case '\r':
+                    w.Put("\\r");
+                    break;
+                case '\t':
+                    w.Put("\\t");
+                    break;
+                default:
+                    std::snprintf(buf, sizeof buf, "\\u%04X", c);
+                    w.Put(buf);
+            }
+            ++i;
+        } else if (json && (c == '"' || c == '\\')) {
+            w.Put(c == '"' ? "\\\"" : "\\\\");
+            ++i;
+        } else {
+            w.Put(text.substr(i, n));
+            i += n;
+        }
+    }
+}
+
+// The first `maxChars` characters of `out` (valid UTF-8 by construction, but for its cut-off end), with "…" when
+// anything was left out.
+std::string CutChars(CappedText &&w, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < w.out.size(); ++i) {
+        if ((static_cast<unsigned char>(w.out[i]) & 0xC0) != 0x80) {
+            if (chars == maxChars) {
+                w.out.resize(i);
+                return std::move(w.out) + "\u2026";
+            }
+            ++chars;
+        }
+    }
+    if (w.full) return std::move(w.out) + "\u2026";
+    return std::move(w.out);
+}
+
+// Room for `maxChars` characters of at most four bytes and one more, so a cut text always has more characters than
+// the quotation keeps.
+size_t CapFor(size_t maxChars) { return maxChars * 4 + 4; }
+
+}  // namespace
+
+OutsideJson ReadOutsideJson(std::string_view text, const JsonLimits &limits) {
+    OutsideJson result;
+    if (text.size() > limits.maxBytes) {
+        result.error = "the document is " + std::to_string(text.size()) + " bytes, over its limit of " +
+                       std::to_string(limits.maxBytes);
+        return result;
+    }
+    const auto maxNesting = limits.maxNesting;
+    auto callback = [maxNesting](int depth, nlohmann::json::parse_event_t event, nlohmann::json &) {
+        // `depth` counts the arrays and objects open around the one that starts here.
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            static_cast<size_t>(depth) >= maxNesting)
+            throw TooDeep{};
+        return true;
+    };
+    try {
+        result.value = nlohmann::json::parse(text.begin(), text.end(), callback);
+    } catch (const TooDeep &) {
+        result.value = nullptr;
+        result.error = "the document nests deeper than its limit of " + std::to_string(maxNesting) + " levels";
+    } catch (const nlohmann::json::exception &e) {
+        result.value = nullptr;
+        result.error = "not JSON: " + QuoteOutside(std::string_view(e.what()), 160);
+    }
+    return result;
+}
+
+std::string QuoteOutside(std::string_view text, size_t maxChars) {
+    CappedText w{{}, CapFor(maxChars)};
+    PutEscaped(w, text, false);
+    return CutChars(std::move(w), maxChars);
+}
+
+std::string QuoteOutsideJson(const nlohmann::json &value, size_t maxChars) {
+    using json = nlohmann::json;
+    CappedText w{{}, CapFor(maxChars)};
+    // One frame per open array or object: the next member to write.
+    struct Frame {
+        const json *container;
+        json::const_iterator next;
+    };
+    std::vector<Frame> open;
+    const json *current = &value;
+    while (!w.full) {
+        if (current) {
+            if (current->is_string()) {
+                w.Put("\"");
+                PutEscaped(w, current->get_ref<const std::string &>(), true);
+                w.Put("\"");
+            } else if (current->is_structured()) {
+                w.Put(current->is_object() ? "{" : "[");
+                open.push_back({current, current->cbegin()});
+            } else if (current->is_binary()) {
+                w.Put("<binary>");
+            } else {
+                w.Put(current->dump());
+            }
+            current = nullptr;
+            continue;
+        }
+        if (open.empty()) break;
+        Frame &top = open.back();
+        if (top.next == top.container->cend()) {
+            w.Put(top.container->is_object() ? "}" : "]");
+            open.pop_back();
+            continue;
+        }
+        if (top.next != top.container->cbegin()) w.Put(",");
+        if (top.container->is_object()) {
+            w.Put("\"");
+            PutEscaped(w, top.next.key(), true);
+            w.Put("\":");
+        }
+        current = &*top.next;
+        ++top.next;
+    }
+    return CutChars(std::move(w), maxChars);
 }
 
 }  // namespace Engine

@@ -1,6 +1,16 @@
 #pragma once
-// Strict conversions of JSON values read from outside (scene files, prefabs, the player configuration), and
-// the nesting limit of such documents.
+// Documents and values that come from outside the process (the network, the Java side, files of the app
+// package, the data folder, module images): the one way to parse them, strict conversions of their values,
+// and quoting them in error texts and log lines.
+//
+// ReadOutsideJson(text, limits) parses a document under a size limit and a nesting limit; the nesting is
+// checked while parsing, so a document deeper than its limit is never built. Past either limit, or for a text
+// that is not JSON, it answers an error text (which quotes nothing of the document beyond a short cut).
+//
+// QuoteOutside(text) and QuoteOutsideJson(value) give a short, printable quotation of outside input for an
+// error text, a log line or an alert: at most a few dozen characters (whole UTF-8 characters), then "…";
+// control characters and bytes that are not UTF-8 escaped; a JSON value serialised without recursion, so any
+// shape and any size costs no more than the quotation.
 //
 // JsonTo<T>(j, out) converts only a value of T's kind that T can hold, and otherwise leaves `out` as it was
 // and answers the reason (so a caller logs it and keeps its default):
@@ -18,6 +28,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -32,6 +43,34 @@ inline constexpr size_t kMaxJsonNesting = 1000;
 // `limit + 1`, which means "deeper than limit".
 size_t JsonNesting(const nlohmann::json& j, size_t limit = kMaxJsonNesting);
 
+// How large and how deep a document from outside may be. Every kind of outside document has its own limits,
+// listed in docs/formats.md.
+struct JsonLimits {
+    size_t maxBytes = 0;
+    size_t maxNesting = kMaxJsonNesting;
+};
+
+// A document read by ReadOutsideJson: its value, or why it was refused (then `value` is null).
+struct OutsideJson {
+    nlohmann::json value;
+    std::string error;
+    explicit operator bool() const { return error.empty(); }
+};
+
+// Parses `text` as one JSON document within `limits`: a text longer than maxBytes, a document nesting more
+// than maxNesting levels of arrays and objects (counted as JsonNesting counts them), or a text that is not JSON
+// is refused with an error text. Never throws for any text.
+[[nodiscard]] OutsideJson ReadOutsideJson(std::string_view text, const JsonLimits& limits);
+
+// The number of characters a quotation of outside input keeps.
+inline constexpr size_t kQuoteChars = 48;
+
+// A printable quotation of outside text, cut after `maxChars` characters with "…" appended.
+[[nodiscard]] std::string QuoteOutside(std::string_view text, size_t maxChars = kQuoteChars);
+// A JSON value written compactly (as dump() would) and cut like the text above, without recursion and without
+// writing more of it than the quotation keeps.
+[[nodiscard]] std::string QuoteOutsideJson(const nlohmann::json& value, size_t maxChars = kQuoteChars);
+
 template <class T>
 struct IsJsonVector : std::false_type {};
 template <class U, class A>
@@ -40,7 +79,7 @@ struct IsJsonVector<std::vector<U, A>> : std::true_type {};
 template <class T>
 std::optional<std::string> JsonTo(const nlohmann::json& j, T& out) {
     if constexpr (std::is_same_v<T, bool>) {
-        if (!j.is_boolean()) return "expected true or false, got " + j.dump();
+        if (!j.is_boolean()) return "expected true or false, got " + QuoteOutsideJson(j);
         out = j.get<bool>();
         return std::nullopt;
     } else if constexpr (std::is_enum_v<T>) {
@@ -52,7 +91,7 @@ std::optional<std::string> JsonTo(const nlohmann::json& j, T& out) {
         using L = std::numeric_limits<T>;
         if (j.is_number_unsigned()) {
             auto v = j.get<uint64_t>();
-            if (v > static_cast<uint64_t>(L::max())) return "the integer " + j.dump() + " is out of range";
+            if (v > static_cast<uint64_t>(L::max())) return "the integer " + QuoteOutsideJson(j) + " is out of range";
             out = static_cast<T>(v);
             return std::nullopt;
         }
@@ -60,38 +99,38 @@ std::optional<std::string> JsonTo(const nlohmann::json& j, T& out) {
             auto v = j.get<int64_t>();
             if constexpr (std::is_unsigned_v<T>) {
                 if (v < 0 || static_cast<uint64_t>(v) > static_cast<uint64_t>(L::max()))
-                    return "the integer " + j.dump() + " is out of range";
+                    return "the integer " + QuoteOutsideJson(j) + " is out of range";
             } else {
                 if (v < static_cast<int64_t>(L::min()) || v > static_cast<int64_t>(L::max()))
-                    return "the integer " + j.dump() + " is out of range";
+                    return "the integer " + QuoteOutsideJson(j) + " is out of range";
             }
             out = static_cast<T>(v);
             return std::nullopt;
         }
         if (j.is_number_float()) {
             double v = j.get<double>();
-            if (!std::isfinite(v) || std::trunc(v) != v) return "expected an integer, got " + j.dump();
+            if (!std::isfinite(v) || std::trunc(v) != v) return "expected an integer, got " + QuoteOutsideJson(j);
             // L::min() and L::max() + 1 are powers of two (or zero), exact as doubles.
             double low = static_cast<double>(L::min());
             double high = std::ldexp(1.0, L::digits);
-            if (v < low || v >= high) return "the number " + j.dump() + " is out of range";
+            if (v < low || v >= high) return "the number " + QuoteOutsideJson(j) + " is out of range";
             out = static_cast<T>(v);
             return std::nullopt;
         }
-        return "expected an integer, got " + j.dump();
+        return "expected an integer, got " + QuoteOutsideJson(j);
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (!j.is_number()) return "expected a number, got " + j.dump();
+        if (!j.is_number()) return "expected a number, got " + QuoteOutsideJson(j);
         double v = j.get<double>();
         if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<T>::max()))
-            return "the number " + j.dump() + " is out of range";
+            return "the number " + QuoteOutsideJson(j) + " is out of range";
         out = static_cast<T>(v);
         return std::nullopt;
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (!j.is_string()) return "expected a text, got " + j.dump();
+        if (!j.is_string()) return "expected a text, got " + QuoteOutsideJson(j);
         out = j.get<std::string>();
         return std::nullopt;
     } else if constexpr (IsJsonVector<T>::value) {
-        if (!j.is_array()) return "expected an array, got " + j.dump();
+        if (!j.is_array()) return "expected an array, got " + QuoteOutsideJson(j);
         T values;
         values.reserve(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
