@@ -21,7 +21,8 @@
 //
 // Bounds: a report is at most kMaxCrashReportBytes, with at most kMaxCrashReportFields named lines and
 // kMaxCrashReportStackLines stack lines. The writer keeps within them (the reason is cut to
-// kMaxCrashReasonBytes, stack frames that would not fit are left out); the reader refuses a text past them.
+// kMaxCrashReasonBytes, the identity to kMaxCrashIdentityBytes after a whole line, stack frames that would not fit
+// are left out); the reader refuses a text past them.
 //
 // Threads: FormatIdentity and ParseCrashReport run anywhere; WriteCrashReport is async-signal-safe (no
 // allocation, no locks, no stdio) and may run in a signal handler on any thread.
