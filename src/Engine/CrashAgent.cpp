@@ -387,7 +387,8 @@ void CrashAgent::Init(const std::string& appId) {
     const CrashReportFolder reports(folder);
     const bool usable = !ec && reports.IsUsable();
     if (!ec && !usable)
-        Debug::LogWarning("CrashAgent: " + folder + " is not a folder of its own (a link?); no reports are written or sent");
+        Debug::LogWarning("CrashAgent: " + folder +
+                          " is not a folder of its own (a link?); no reports are written or sent");
     int64_t delay = 0;
     {
         std::lock_guard lock(g_Mutex);

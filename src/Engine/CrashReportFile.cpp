@@ -71,7 +71,8 @@ std::optional<ParsedCrashReport> ParseCrashReport(std::string_view text, std::st
         return true;
     };
     std::string_view l;
-    if (!next(l) || l != kCrashReportMagic) return refuse(std::string("not starting with \"") + kCrashReportMagic + "\"");
+    if (!next(l) || l != kCrashReportMagic)
+        return refuse(std::string("not starting with \"") + kCrashReportMagic + "\"");
     ParsedCrashReport report;
     bool inStack = false;
     size_t named = 0;

@@ -64,7 +64,8 @@ TEST(CrashReportFileBounds, TheWriterKeepsAReportWithinTheBounds) {
     reason += std::string(100000, 'r');
     // An identity past its bound: whole lines only are kept.
     std::string identity;
-    while (identity.size() <= Engine::kMaxCrashIdentityBytes) identity += "scene.K" + std::to_string(identity.size()) + ": v\n";
+    while (identity.size() <= Engine::kMaxCrashIdentityBytes)
+        identity += "scene.K" + std::to_string(identity.size()) + ": v\n";
     // More frames than a report keeps.
     void* some[8];
     const int n = backtrace(some, 8);
