@@ -68,7 +68,8 @@ std::variant<ElfDynamicInfo, HotCodeError> ElfDynamicInfo::Read(std::string_view
         const auto ph = ReadAt<Elf64_Phdr>(image, eh.e_phoff + uint64_t(i) * sizeof(Elf64_Phdr));
         if (ph.p_type == PT_LOAD) {
             // The loader maps the segment's file bytes: past the end of the image they would fault on first use.
-            if (!Within(ph.p_offset, ph.p_filesz, total)) return Bad("a loadable segment runs past the end of the image");
+            if (!Within(ph.p_offset, ph.p_filesz, total))
+                return Bad("a loadable segment runs past the end of the image");
             if (ph.p_filesz > ph.p_memsz) return Bad("a loadable segment holds more file bytes than its size");
             if (ph.p_vaddr + ph.p_memsz < ph.p_vaddr) return Bad("a loadable segment wraps around the address space");
             loads.push_back(ph);

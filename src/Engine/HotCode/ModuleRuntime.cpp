@@ -13,6 +13,7 @@
 #include "Engine/Bundles/HashStream.h"
 #include "Engine/HotCode/ElfDynamicInfo.h"
 #include "Engine/HotCode/SealedMemoryFile.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Type.h"
 
 namespace Engine::HotCode {
@@ -61,21 +62,23 @@ std::variant<std::vector<TypeRegistry::ModuleTypeSpec>, HotCodeError> ReadDescri
     if (d.abiVersion != kModuleAbiVersion)
         return bad("built for module ABI " + std::to_string(d.abiVersion) + ", the host speaks " +
                    std::to_string(kModuleAbiVersion));
-    if (!d.name || name != d.name) return bad(std::string("describes itself as ") + (d.name ? d.name : "(none)"));
+    if (!d.name || name != d.name)
+        return bad("describes itself as " + (d.name ? QuoteOutside(d.name) : std::string("(none)")));
     if (d.typeCount > 0 && !d.types) return bad("its type list is missing");
     if (d.typeCount > 100000) return bad("its type list is implausibly long");
     std::vector<TypeRegistry::ModuleTypeSpec> specs;
     for (std::size_t i = 0; i < d.typeCount; ++i) {
         const ModuleType& t = d.types[i];
         if (!t.fullName || !*t.fullName) return bad("type " + std::to_string(i) + " has no name");
-        if (!t.typeInfo) return bad(std::string("type ") + t.fullName + " has no C++ class");
-        if (t.methodCount > 0 && !t.methods) return bad(std::string("type ") + t.fullName + " lists no methods");
-        if (t.methodCount > 100000) return bad(std::string("type ") + t.fullName + " lists implausibly many methods");
+        const std::string type = "type " + QuoteOutside(t.fullName);
+        if (!t.typeInfo) return bad(type + " has no C++ class");
+        if (t.methodCount > 0 && !t.methods) return bad(type + " lists no methods");
+        if (t.methodCount > 100000) return bad(type + " lists implausibly many methods");
         TypeRegistry::ModuleTypeSpec spec{t.fullName, std::type_index(*t.typeInfo), {}};
         for (std::size_t k = 0; k < t.methodCount; ++k) {
             const ModuleStaticMethod& m = t.methods[k];
             if (!m.name || !*m.name || !m.function)
-                return bad(std::string("type ") + t.fullName + " has a method without name or code");
+                return bad(type + " has a method without name or code");
             spec.staticMethods.emplace_back(m.name, m.function);
         }
         specs.push_back(std::move(spec));
@@ -189,12 +192,13 @@ ModuleLoadResult ModuleRuntime::Load(const std::string& name, std::string_view i
     if (auto* e = std::get_if<HotCodeError>(&elf)) return HotCodeError(e->Kind(), "module " + name + ": " + e->Message());
     const auto& links = std::get<ElfDynamicInfo>(elf);
     if (!links.DiskLinks().empty())
-        return HotCodeError(EHotCodeError::LinksToDisk, "module " + name + " has the dynamic loader look at the disk: " +
+        return HotCodeError(EHotCodeError::LinksToDisk, "module " + name +
+                                                            " has the dynamic loader look at the disk: " +
                                                             links.DiskLinks().front());
     for (const auto& needed : links.Needed()) {
         if (!IsLoaded(s, needed))
             return HotCodeError(EHotCodeError::MissingDependency,
-                                "module " + name + " needs " + needed + ", which is not loaded");
+                                "module " + name + " needs " + QuoteOutside(needed) + ", which is not loaded");
     }
 
     auto created = SealedMemoryFile::Create(name, image);

@@ -45,14 +45,16 @@ const UIItemDescription* UIPackage::FindItem(const std::string& ref) const { ret
 std::string UIPackage::GetItemURL(const std::string& itemName) const {
     const UIItemDescription* item = FindItem(itemName);
     if (!item)
-        throw UIError(UIErrorKind::UnknownItem, "UI package '" + Name() + "' has no item '" + QuoteOutside(itemName) + "'");
+        throw UIError(UIErrorKind::UnknownItem,
+                      "UI package '" + Name() + "' has no item '" + QuoteOutside(itemName) + "'");
     return "ui://" + Id() + item->id;
 }
 
 std::shared_ptr<UIObject> UIPackage::CreateObject(const std::string& itemRef) {
     const UIItemDescription* item = FindItem(itemRef);
     if (!item)
-        throw UIError(UIErrorKind::UnknownItem, "UI package '" + Name() + "' has no item '" + QuoteOutside(itemRef) + "'");
+        throw UIError(UIErrorKind::UnknownItem,
+                      "UI package '" + Name() + "' has no item '" + QuoteOutside(itemRef) + "'");
     if (item->type == UIItemType::Image)
         throw UIError(UIErrorKind::WrongKind, "item '" + QuoteOutside(item->name) + "' of UI package '" + Name() +
                                                   "' is an image; loaders and image children show it");
@@ -80,7 +82,8 @@ std::shared_ptr<Object> UIPackage::GetAtlasTexture(int index) {
         m_AtlasAsked[i] = true;
         const UIAtlasDescription& atlas = m_Description.atlases[i];
         m_Atlases[i] = Ask(atlas.file, ".png", TryTypeOf<Texture>());
-        if (!m_Atlases[i]) Debug::LogWarning("UI package '" + Name() + "': no texture '" + QuoteOutside(atlas.file) + "'");
+        if (!m_Atlases[i])
+            Debug::LogWarning("UI package '" + Name() + "': no texture '" + QuoteOutside(atlas.file) + "'");
         if (atlas.alpha) Ask(atlas.file + "!a", ".png", TryTypeOf<Texture>());
     }
     return m_Atlases[i];

@@ -554,7 +554,8 @@ TEST(ElfDynamicInfo, ReadsTheDynamicSectionWhereTheLoaderFindsIt) {
         std::string bytes;
     } refused[] = {
         {"the file offset moved by one entry", DynamicOffsetMoved(image, 1)},
-        {"the file offset moved past the needed library", DynamicOffsetMoved(image, NeededEntry(image, "ZKTest.Base.so") + 1)},
+        {"the file offset moved past the needed library",
+         DynamicOffsetMoved(image, NeededEntry(image, "ZKTest.Base.so") + 1)},
         {"no DT_NULL within its size", unended},
         {"two dynamic segments", twice},
     };
