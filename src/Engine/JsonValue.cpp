@@ -5,7 +5,7 @@
 
 namespace Engine {
 
-size_t JsonNesting(const nlohmann::json &j, size_t limit) {
+size_t JsonNesting(const nlohmann::json& j, size_t limit) {
     size_t deepest = 0;
     std::vector<std::pair<const nlohmann::json *, size_t>> pending{{&j, 0}};
     while (!pending.empty()) {
@@ -23,8 +23,27 @@ size_t JsonNesting(const nlohmann::json &j, size_t limit) {
 
 namespace {
 
-// Thrown by the parser callback to stop a document that nests too deep before any more of it is built.
-struct TooDeep {};
+// True when the text's arrays and objects nest more than `limit` levels, counted over its brackets outside
+// strings: for a text that is JSON that is the nesting of its value, as JsonNesting counts it (a text that is not
+// JSON is refused by the parser anyway). One pass over the text, before anything of it is built.
+bool NestsDeeperThan(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
 
 // The length of the UTF-8 sequence at text[i], or 0 when the bytes there are not one.
 size_t Utf8Length(std::string_view text, size_t i) {
@@ -112,7 +131,7 @@ size_t CapFor(size_t maxChars) { return maxChars * 4 + 4; }
 
 }  // namespace
 
-OutsideJson ReadOutsideJson(std::string_view text, const JsonLimits &limits) {
+OutsideJson ReadOutsideJson(std::string_view text, const JsonLimits& limits) {
     OutsideJson result;
     if (text.size() > limits.maxBytes) {
         result.error = "the document is " + std::to_string(text.size()) + " bytes, over its limit of " +
@@ -120,20 +139,16 @@ OutsideJson ReadOutsideJson(std::string_view text, const JsonLimits &limits) {
         return result;
     }
     const auto maxNesting = limits.maxNesting;
-    auto callback = [maxNesting](int depth, nlohmann::json::parse_event_t event, nlohmann::json &) {
-        // `depth` counts the arrays and objects open around the one that starts here.
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            static_cast<size_t>(depth) >= maxNesting)
-            throw TooDeep{};
-        return true;
-    };
-    try {
-        result.value = nlohmann::json::parse(text.begin(), text.end(), callback);
-    } catch (const TooDeep &) {
-        result.value = nullptr;
+    // The nesting is checked on the text first, then the text is parsed without a callback: nlohmann's parser
+    // with a callback searches each finished container's parent for a discarded member, quadratic in the width
+    // of an array.
+    if (NestsDeeperThan(text, maxNesting)) {
         result.error = "the document nests deeper than its limit of " + std::to_string(maxNesting) + " levels";
-    } catch (const nlohmann::json::exception &e) {
+        return result;
+    }
+    try {
+        result.value = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
         result.value = nullptr;
         result.error = "not JSON: " + QuoteOutside(std::string_view(e.what()), 160);
     }
@@ -146,7 +161,7 @@ std::string QuoteOutside(std::string_view text, size_t maxChars) {
     return CutChars(std::move(w), maxChars);
 }
 
-std::string QuoteOutsideJson(const nlohmann::json &value, size_t maxChars) {
+std::string QuoteOutsideJson(const nlohmann::json& value, size_t maxChars) {
     using json = nlohmann::json;
     CappedText w{{}, CapFor(maxChars)};
     // One frame per open array or object: the next member to write.
@@ -160,7 +175,7 @@ std::string QuoteOutsideJson(const nlohmann::json &value, size_t maxChars) {
         if (current) {
             if (current->is_string()) {
                 w.Put("\"");
-                PutEscaped(w, current->get_ref<const std::string &>(), true);
+                PutEscaped(w, current->get_ref<const std::string&>(), true);
                 w.Put("\"");
             } else if (current->is_structured()) {
                 w.Put(current->is_object() ? "{" : "[");

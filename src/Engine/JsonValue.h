@@ -4,8 +4,9 @@
 // and quoting them in error texts and log lines.
 //
 // ReadOutsideJson(text, limits) parses a document under a size limit and a nesting limit; the nesting is
-// checked while parsing, so a document deeper than its limit is never built. Past either limit, or for a text
-// that is not JSON, it answers an error text (which quotes nothing of the document beyond a short cut).
+// checked over the text before it is parsed (one pass), so a document deeper than its limit is never built, and
+// the parse is linear in the text. Past either limit, or for a text that is not JSON, it answers an error text
+// (which quotes nothing of the document beyond a short cut).
 //
 // QuoteOutside(text) and QuoteOutsideJson(value) give a short, printable quotation of outside input for an
 // error text, a log line or an alert: at most a few dozen characters (whole UTF-8 characters), then "…";

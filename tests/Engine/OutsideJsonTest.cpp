@@ -95,3 +95,14 @@ TEST(JsonTo, ItsReasonsQuoteTheValueCut) {
     ASSERT_TRUE(error);
     EXPECT_LT(error->size(), 200u);
 }
+
+TEST(ReadOutsideJson, AWideDocumentIsReadInOnePass) {
+    // Half a million objects in one array: a parser that looked back over the array as each one ends would
+    // not finish.
+    std::string text = "[";
+    for (int i = 0; i < 500'000; ++i) text += i ? ",{}" : "{}";
+    text += "]";
+    auto doc = ReadOutsideJson(text, {text.size(), 4});
+    ASSERT_TRUE(doc) << doc.error;
+    EXPECT_EQ(doc.value.size(), 500'000u);
+}

@@ -2,8 +2,11 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "Engine/JsonValue.h"
 
 namespace Engine::HotCode {
 namespace {
@@ -20,6 +23,30 @@ T ReadAt(std::string_view image, uint64_t offset) {
     T value;
     std::memcpy(&value, image.data() + offset, sizeof(T));
     return value;
+}
+
+// Where the bytes the loader finds at [address, address + size) once the image is mapped come from in the file:
+// the file-backed part of the loadable segment that holds them; nullopt when none holds them whole.
+std::optional<uint64_t> FileOffsetOf(const std::vector<Elf64_Phdr>& loads, uint64_t address, uint64_t size) {
+    for (const auto& ph : loads) {
+        if (address < ph.p_vaddr || address - ph.p_vaddr > ph.p_filesz) continue;
+        if (size > ph.p_filesz - (address - ph.p_vaddr)) return std::nullopt;
+        return ph.p_offset + (address - ph.p_vaddr);
+    }
+    return std::nullopt;
+}
+
+// What a dynamic entry that names a file on the disk is, for the texts of DiskLinks(); nullptr for the others.
+const char* DiskLinkKind(int64_t tag) {
+    switch (tag) {
+        case DT_RPATH: return "search path DT_RPATH";
+        case DT_RUNPATH: return "search path DT_RUNPATH";
+        case DT_AUXILIARY: return "auxiliary library DT_AUXILIARY";
+        case DT_FILTER: return "filter library DT_FILTER";
+        case DT_AUDIT: return "audit library DT_AUDIT";
+        case DT_DEPAUDIT: return "audit library DT_DEPAUDIT";
+        default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -39,37 +66,57 @@ std::variant<ElfDynamicInfo, HotCodeError> ElfDynamicInfo::Read(std::string_view
     std::optional<Elf64_Phdr> dynamic;
     for (unsigned i = 0; i < eh.e_phnum; ++i) {
         const auto ph = ReadAt<Elf64_Phdr>(image, eh.e_phoff + uint64_t(i) * sizeof(Elf64_Phdr));
-        if (ph.p_type == PT_LOAD) loads.push_back(ph);
-        if (ph.p_type == PT_DYNAMIC) dynamic = ph;
+        if (ph.p_type == PT_LOAD) {
+            // The loader maps the segment's file bytes: past the end of the image they would fault on first use.
+            if (!Within(ph.p_offset, ph.p_filesz, total))
+                return Bad("a loadable segment runs past the end of the image");
+            if (ph.p_filesz > ph.p_memsz) return Bad("a loadable segment holds more file bytes than its size");
+            if (ph.p_vaddr + ph.p_memsz < ph.p_vaddr) return Bad("a loadable segment wraps around the address space");
+            loads.push_back(ph);
+        }
+        if (ph.p_type == PT_DYNAMIC) {
+            if (dynamic) return Bad("more than one dynamic segment");
+            dynamic = ph;
+        }
     }
+    if (loads.empty()) return Bad("no loadable segment");
+    // Segments mapped over one another would show the loader other bytes than the ones read here.
+    std::vector<Elf64_Phdr> byAddress = loads;
+    std::sort(byAddress.begin(), byAddress.end(), [](const auto& a, const auto& b) { return a.p_vaddr < b.p_vaddr; });
+    for (size_t i = 1; i < byAddress.size(); ++i)
+        if (byAddress[i - 1].p_vaddr + byAddress[i - 1].p_memsz > byAddress[i].p_vaddr)
+            return Bad("loadable segments overlap");
     if (!dynamic) return Bad("no dynamic segment");
-    if (!Within(dynamic->p_offset, dynamic->p_filesz, total)) return Bad("dynamic segment out of range");
+    // The loader reads the dynamic section at its address; its file offset must say the same.
+    const auto dynamicOffset = FileOffsetOf(loads, dynamic->p_vaddr, dynamic->p_filesz);
+    if (!dynamicOffset) return Bad("the dynamic segment lies outside the loadable segments' file bytes");
+    if (*dynamicOffset != dynamic->p_offset) return Bad("the dynamic segment's file offset and address disagree");
 
-    std::vector<uint64_t> needed;
+    struct Named {
+        int64_t tag;
+        uint64_t at;  // in the string table
+    };
+    std::vector<Named> named;  // DT_NEEDED and the disk links, in section order
     std::optional<uint64_t> soname, strtab, strsz;
     const uint64_t count = dynamic->p_filesz / sizeof(Elf64_Dyn);
-    for (uint64_t i = 0; i < count; ++i) {
-        const auto d = ReadAt<Elf64_Dyn>(image, dynamic->p_offset + i * sizeof(Elf64_Dyn));
-        if (d.d_tag == DT_NULL) break;
-        if (d.d_tag == DT_NEEDED) needed.push_back(d.d_un.d_val);
+    bool ended = false;
+    for (uint64_t i = 0; i < count && !ended; ++i) {
+        const auto d = ReadAt<Elf64_Dyn>(image, *dynamicOffset + i * sizeof(Elf64_Dyn));
+        if (d.d_tag == DT_NULL) ended = true;
+        else if (d.d_tag == DT_NEEDED || DiskLinkKind(d.d_tag)) named.push_back({d.d_tag, d.d_un.d_val});
         else if (d.d_tag == DT_SONAME) soname = d.d_un.d_val;
         else if (d.d_tag == DT_STRTAB) strtab = d.d_un.d_ptr;
         else if (d.d_tag == DT_STRSZ) strsz = d.d_un.d_val;
     }
+    // The loader reads on to the first DT_NULL, whatever the segment's size says.
+    if (!ended) return Bad("the dynamic section does not end within its segment");
     ElfDynamicInfo info;
-    if (needed.empty() && !soname) return info;
+    if (named.empty() && !soname) return info;
     if (!strtab || !strsz) return Bad("no string table for the dynamic section");
 
     // The string table is given as an address: find the loaded segment that holds it.
-    std::optional<uint64_t> strOffset;
-    for (const auto& ph : loads) {
-        if (*strtab >= ph.p_vaddr && *strtab - ph.p_vaddr < ph.p_filesz) {
-            if (*strsz > ph.p_filesz - (*strtab - ph.p_vaddr)) return Bad("string table runs past its segment");
-            strOffset = ph.p_offset + (*strtab - ph.p_vaddr);
-            break;
-        }
-    }
-    if (!strOffset || !Within(*strOffset, *strsz, total)) return Bad("string table out of range");
+    const auto strOffset = FileOffsetOf(loads, *strtab, *strsz);
+    if (!strOffset) return Bad("string table out of range");
     const std::string_view table = image.substr(*strOffset, *strsz);
     auto text = [&](uint64_t at) -> std::optional<std::string> {
         if (at >= table.size()) return std::nullopt;
@@ -77,10 +124,17 @@ std::variant<ElfDynamicInfo, HotCodeError> ElfDynamicInfo::Read(std::string_view
         if (end == std::string_view::npos) return std::nullopt;
         return std::string(table.substr(at, end - at));
     };
-    for (uint64_t at : needed) {
-        auto name = text(at);
-        if (!name || name->empty()) return Bad("a needed-library name is out of range");
-        info.m_Needed.push_back(std::move(*name));
+    for (const auto& entry : named) {
+        auto name = text(entry.at);
+        if (entry.tag == DT_NEEDED) {
+            if (!name || name->empty()) return Bad("a needed-library name is out of range");
+            if (name->find_first_of("/$") != std::string::npos)
+                info.m_DiskLinks.push_back("needed library \"" + QuoteOutside(*name) + "\"");
+            info.m_Needed.push_back(std::move(*name));
+        } else {
+            if (!name) return Bad(std::string("the text of a ") + DiskLinkKind(entry.tag) + " entry is out of range");
+            info.m_DiskLinks.push_back(std::string(DiskLinkKind(entry.tag)) + " \"" + QuoteOutside(*name) + "\"");
+        }
     }
     if (soname) {
         info.m_SoName = text(*soname);

@@ -8,6 +8,7 @@ const char* ToString(EHotCodeError kind) {
         case EHotCodeError::DigestMismatch: return "DigestMismatch";
         case EHotCodeError::NotSharedObject: return "NotSharedObject";
         case EHotCodeError::MissingDependency: return "MissingDependency";
+        case EHotCodeError::LinksToDisk: return "LinksToDisk";
         case EHotCodeError::MemoryFile: return "MemoryFile";
         case EHotCodeError::OpenFailed: return "OpenFailed";
         case EHotCodeError::NoDescription: return "NoDescription";

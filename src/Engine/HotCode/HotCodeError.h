@@ -10,6 +10,8 @@ enum class EHotCodeError {
     DigestMismatch,       // the bytes are not the ones the signed manifest vouched for
     NotSharedObject,      // the bytes are no ELF shared object this host can read
     MissingDependency,    // a needed library is neither a loaded module nor already in the process
+    LinksToDisk,          // the image would have the dynamic loader open files: a needed path, a search path,
+                          // an auxiliary, filter or audit library
     MemoryFile,           // the sealed memory file could not be made
     OpenFailed,           // the dynamic loader refused the module (a missing symbol, a bad image)
     NoDescription,        // no describe function, or it answered nothing

@@ -2,13 +2,17 @@
 // The process's hot-update module runtime: loads module images (ELF shared objects shipped as bundle
 // assets) into the running process and registers what they describe in the Engine's type registry.
 //
-// A load checks that the bytes are the ones the signed manifest vouched for (their SHA-256 against the
-// digest given), refuses a module whose needed libraries are neither loaded modules nor already in the
-// process (the dynamic loader then never searches the disk), writes the bytes to a sealed memory file,
-// checks the sealed contents again and only then opens the file with dlopen(RTLD_NOW), so a missing host
-// symbol fails the load here, not a call later. The module's describe function is read on the calling
-// thread. Modules are never closed and a name is loaded at most once per process: a second load of the same
-// image answers the module already loaded.
+// A load first checks that the bytes are the ones the signed manifest vouched for (their SHA-256 against the
+// digest given), every time, also for a name loaded already. It refuses an image the dynamic loader would fault
+// on or read otherwise than its reader (ElfDynamicInfo), one with entries that make the loader open files by
+// itself (a needed library by path, search paths, auxiliary, filter or audit libraries), and one whose needed
+// libraries are neither loaded modules nor already in the process, judged from the names of the loaded objects
+// (nothing is opened to ask): so the loader never looks at the disk. It then writes the bytes to a sealed
+// memory file, checks the sealed contents again and only then opens the file with dlopen(RTLD_NOW), so a
+// missing host symbol fails the load here, not a call later. The module's describe function is read on the
+// calling thread. Modules are never closed and a name is loaded at most once per process: a second load of the
+// same image answers the module already loaded, and a name whose image the loader refused or whose description
+// failed answers that failure again without a second copy.
 //
 // Threads: any thread (loads are meant for a worker); loads are serialised by one process-wide lock, which
 // is held while the module's static constructors run: they must not call back into the runtime.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Engine/JsonValue.h"
 #include "Engine/UI/UIButton.h"
 #include "Engine/UI/UIGraph.h"
 #include "Engine/UI/UIImage.h"
@@ -57,7 +58,9 @@ std::shared_ptr<UIObject> MakeChild(UIPackage& package, const UIChildDescription
 
 void UIComponent::ConstructFromXML(const UIItemDescription& xml) {
     UIPackage* package = Package();
-    if (!package) throw UIError(UIErrorKind::UnknownPackage, "component '" + Name() + "' has no package to build from");
+    if (!package)
+        throw UIError(UIErrorKind::UnknownPackage,
+                      "component '" + QuoteOutside(Name()) + "' has no package to build from");
     for (auto& c : xml.controllers) m_Controllers.push_back(std::make_unique<UIController>(c.name, c.pages, c.selected));
     for (auto& t : xml.transitions) m_Transitions.push_back(std::make_unique<UITransition>(t.name));
     for (auto& c : xml.children) {
@@ -138,8 +141,15 @@ void UIComponent::Dispose() {
 }
 
 std::string UIComponent::Describe() const {
-    if (const UIItemDescription* item = PackageItem()) return "item '" + item->name + "' (" + ResourceURL() + ")";
-    return "component '" + Path() + "'";
+    if (const UIItemDescription* item = PackageItem())
+        return "item '" + QuoteOutside(item->name) + "' (" + QuoteOutside(ResourceURL()) + ")";
+    return "component '" + QuoteOutside(Path(), 4 * kQuoteChars) + "'";
+}
+
+void UIComponent::FailWrongKind(int index, const UIObject& child, const char* expected) const {
+    throw UIError(UIErrorKind::WrongKind, Describe() + ": child " + std::to_string(index) + " '" +
+                                              QuoteOutside(child.Name()) + "' is a " + ToString(child.Kind()) +
+                                              ", not a " + expected);
 }
 
 }  // namespace Engine::UI

@@ -48,16 +48,16 @@ public:
     T* ChildAt(int index, const char* expected) const {
         UIObject* child = GetChildAt(index);
         if (auto* t = dynamic_cast<T*>(child)) return t;
-        throw UIError(UIErrorKind::WrongKind, Describe() + ": child " + std::to_string(index) + " '" + child->Name() +
-                                                  "' is a " + ToString(child->Kind()) + ", not a " + expected);
+        FailWrongKind(index, *child, expected);
     }
 
     void Dispose() override;
 
 protected:
     explicit UIComponent(UIObjectKind kind) : UIObject(kind) {}
-    // "item 'Alert' (ui://...)" or the component's path, for errors.
+    // "item 'Alert' (ui://...)" or the component's path, for errors (names from the description quoted cut).
     std::string Describe() const;
+    [[noreturn]] void FailWrongKind(int index, const UIObject& child, const char* expected) const;
     // Orders a child whose sorting order changed (the root keeps its children sorted).
     virtual void OnChildSortingOrderChanged(UIObject&) {}
     friend class UIObject;

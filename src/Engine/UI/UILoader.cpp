@@ -1,5 +1,6 @@
 #include "Engine/UI/UILoader.h"
 
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/UI/UIPackage.h"
 #include "Engine/UI/UIToolkit.h"
@@ -21,7 +22,7 @@ void UILoader::SetURL(const std::string& url) {
         }
     }
     if (!item || item->type != UIItemType::Image) {
-        Debug::LogWarning("UI loader '" + Name() + "': no image item at " + url);
+        Debug::LogWarning("UI loader '" + QuoteOutside(Name()) + "': no image item at " + QuoteOutside(url));
         return;
     }
     m_ItemName = item->name;

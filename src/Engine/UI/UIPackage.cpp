@@ -1,5 +1,6 @@
 #include "Engine/UI/UIPackage.h"
 
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/TextAsset.h"
 #include "Engine/Texture.h"
@@ -20,7 +21,7 @@ std::shared_ptr<UIPackage> UIPackage::Load(const std::string& name, UILoadResour
     UIPackageDescription description = UIPackageDescription::Parse(text->text(), name + "_desc");
     if (description.name != name)
         throw UIError(UIErrorKind::BadDescription, "UI package description '" + name + "_desc' describes the package '" +
-                                                       description.name + "'");
+                                                       QuoteOutside(description.name) + "'");
     std::shared_ptr<UIPackage> package(new UIPackage(std::move(description), std::move(loader), factory));
     package->m_Held.push_back({std::move(asset), method});
     package->m_LoaderCalls = 1;
@@ -39,30 +40,23 @@ UIPackage::~UIPackage() {
             Object::DestroyImmediate(held.asset.get());
 }
 
-const UIItemDescription* UIPackage::FindItem(const std::string& ref) const {
-    const std::string prefix = "ui://" + m_Description.id;
-    bool byUrl = ref.rfind(prefix, 0) == 0;
-    for (auto& item : m_Description.items) {
-        if (byUrl) {
-            if (prefix + item.id == ref) return &item;
-        } else if (item.name == ref || item.id == ref) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
+const UIItemDescription* UIPackage::FindItem(const std::string& ref) const { return m_Description.Find(ref); }
 
 std::string UIPackage::GetItemURL(const std::string& itemName) const {
     const UIItemDescription* item = FindItem(itemName);
-    if (!item) throw UIError(UIErrorKind::UnknownItem, "UI package '" + Name() + "' has no item '" + itemName + "'");
+    if (!item)
+        throw UIError(UIErrorKind::UnknownItem,
+                      "UI package '" + Name() + "' has no item '" + QuoteOutside(itemName) + "'");
     return "ui://" + Id() + item->id;
 }
 
 std::shared_ptr<UIObject> UIPackage::CreateObject(const std::string& itemRef) {
     const UIItemDescription* item = FindItem(itemRef);
-    if (!item) throw UIError(UIErrorKind::UnknownItem, "UI package '" + Name() + "' has no item '" + itemRef + "'");
+    if (!item)
+        throw UIError(UIErrorKind::UnknownItem,
+                      "UI package '" + Name() + "' has no item '" + QuoteOutside(itemRef) + "'");
     if (item->type == UIItemType::Image)
-        throw UIError(UIErrorKind::WrongKind, "item '" + item->name + "' of UI package '" + Name() +
+        throw UIError(UIErrorKind::WrongKind, "item '" + QuoteOutside(item->name) + "' of UI package '" + Name() +
                                                   "' is an image; loaders and image children show it");
     std::string url = "ui://" + Id() + item->id;
     std::shared_ptr<UIComponent> object = m_Factory.NewComponent(url, *item);
@@ -88,7 +82,8 @@ std::shared_ptr<Object> UIPackage::GetAtlasTexture(int index) {
         m_AtlasAsked[i] = true;
         const UIAtlasDescription& atlas = m_Description.atlases[i];
         m_Atlases[i] = Ask(atlas.file, ".png", TryTypeOf<Texture>());
-        if (!m_Atlases[i]) Debug::LogWarning("UI package '" + Name() + "': no texture '" + atlas.file + "'");
+        if (!m_Atlases[i])
+            Debug::LogWarning("UI package '" + Name() + "': no texture '" + QuoteOutside(atlas.file) + "'");
         if (atlas.alpha) Ask(atlas.file + "!a", ".png", TryTypeOf<Texture>());
     }
     return m_Atlases[i];

@@ -1,7 +1,9 @@
 #pragma once
 // An added UI package: its description, its items by name, id and "ui://" address, the atlas textures its
 // images use (asked of the package's loader on first use, kept until the package is removed), and the creation
-// of objects from its items. Packages are added and found through the toolkit (UIToolkit). Main thread only.
+// of objects from its items. The description was bounded when it was read (UIPackageDescription::Parse), so a
+// creation follows item children by the same rule the checks did and builds within their limits. Packages are
+// added and found through the toolkit (UIToolkit). Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +41,7 @@ public:
     const std::string& Name() const { return m_Description.name; }
     const UIPackageDescription& Description() const { return m_Description; }
 
-    // The item of that name, id or "ui://" address; nullptr when none.
+    // The item of that name, id or "ui://" address (UIPackageDescription::Find); nullptr when none.
     const UIItemDescription* FindItem(const std::string& ref) const;
     // "ui://" + package id + item id; throws UIError(UnknownItem).
     std::string GetItemURL(const std::string& itemName) const;

@@ -2,10 +2,17 @@
 // The description of a UI package, read from its description file (our JSON format, docs/formats.md,
 // "UI package description"): the package id and name, its atlas textures, and its items with their children,
 // controllers and transitions. Parse() checks the whole document and refuses it with a UIError of kind
-// BadDescription naming the bad member; nothing of a refused document is kept. Pure data; any thread.
+// BadDescription naming the bad member; nothing of a refused document is kept. The description file comes from
+// outside the process, so Parse() also bounds it before anything is built from it: its size and JSON nesting
+// while it is read, strict numbers, and what building any one item would take (items nested in items, the
+// objects and the text one creation makes), each limit below. Find() is the one rule by which an item's
+// reference to another item is followed, for the checks here and for the builder (UIPackage). Pure data; any
+// thread.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <map>
 #include <vector>
 
 namespace Engine::UI {
@@ -64,6 +71,18 @@ struct UIAtlasDescription {
     bool alpha = false;  // a separate alpha texture "<file>!a" is asked for too
 };
 
+// What a description may hold (docs/formats.md, "UI package description", says why each is what it is).
+// The description file's size, and how deep its JSON arrays and objects nest.
+inline constexpr size_t kMaxUIDescriptionBytes = 4 * 1024 * 1024;
+inline constexpr size_t kMaxUIDescriptionJsonNesting = 32;
+// How many levels of items within items one creation builds (an item without item children is one level).
+inline constexpr size_t kMaxUIItemNesting = 64;
+// What one creation of an item makes at most: objects (the item's own, each child's, and so on down the items
+// it holds, plus their controllers, controller pages and transitions), and bytes of text copied into them
+// (names, texts, fonts, addresses, titles, page names).
+inline constexpr size_t kMaxUIObjectsPerCreation = 20000;
+inline constexpr size_t kMaxUITextBytesPerCreation = 4 * 1024 * 1024;
+
 struct UIPackageDescription {
     int format = 1;
     std::string id;
@@ -73,6 +92,14 @@ struct UIPackageDescription {
 
     // Throws UIError(BadDescription) naming the package (as `source`) and the member at fault.
     static UIPackageDescription Parse(std::string_view text, const std::string& source);
+
+    // The item a reference names, or nullptr: a reference that starts with "ui://" + the package id is an
+    // address and names the item of that id; any other names the first item (in the package's order) of that
+    // name or id. Only for a description made by Parse().
+    const UIItemDescription* Find(std::string_view ref) const;
+
+private:
+    std::map<std::string, size_t, std::less<>> m_ByName, m_ById;  // index into `items`
 };
 
 }  // namespace Engine::UI

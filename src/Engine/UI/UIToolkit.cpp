@@ -1,5 +1,6 @@
 #include "Engine/UI/UIToolkit.h"
 
+#include "Engine/JsonValue.h"
 #include "Engine/Player.h"
 #include "Engine/UI/UIError.h"
 #include "Engine/UI/UIObject.h"
@@ -35,8 +36,8 @@ std::shared_ptr<UIPackage> UIToolkit::AddPackage(const std::string& name, UILoad
     if (auto it = m_Packages.find(name); it != m_Packages.end()) return it->second;
     auto package = UIPackage::Load(name, std::move(loader), m_Factory);
     if (GetPackageById(package->Id()))
-        throw UIError(UIErrorKind::BadDescription,
-                      "UI package '" + name + "': another package already uses the id '" + package->Id() + "'");
+        throw UIError(UIErrorKind::BadDescription, "UI package '" + name + "': another package already uses the id '" +
+                                                       QuoteOutside(package->Id()) + "'");
     m_Packages[name] = package;
     return package;
 }
