@@ -117,7 +117,8 @@ void PlayerConfig::LoadFile(const std::string& path) {
     // At most one byte more than the limit: enough to know a file is past it, whatever its size.
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    std::string text(ec ? 0 : static_cast<size_t>(std::min<std::uintmax_t>(size, kConfigFileLimits.maxBytes + 1)), '\0');
+    const auto toRead = std::min<std::uintmax_t>(size, kConfigFileLimits.maxBytes + 1);
+    std::string text(ec ? 0 : static_cast<size_t>(toRead), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) throw std::invalid_argument("cannot read player configuration " + path);
     text.resize(static_cast<size_t>(in.gcount()));

@@ -64,7 +64,8 @@ TEST(InputScriptTest, AMalformedScriptNamesTheFrameAndTheMember) {
         {R"({"frames": [{"frame": 3, "touches": [{"position": [1e300, 0]}]}]})", "frame 3: position is out of range"},
         // A misspelt member is refused, never ignored, so a recorded session cannot replay as nothing.
         {R"({"frames": [{"frame": 4, "touchs": [{"position": [1, 2]}]}]})", "frame 4: unknown member \"touchs\""},
-        {R"({"frames": [{"frame": 6, "touches": [{"postion": [1, 2]}]}]})", "frame 6: unknown touch member \"postion\""},
+        {R"({"frames": [{"frame": 6, "touches": [{"postion": [1, 2]}]}]})",
+         "frame 6: unknown touch member \"postion\""},
         {R"({"frame": [{"frame": 1}], "frames": []})", "unknown member \"frame\""},
     };
     for (const Case& c : cases) {

@@ -221,7 +221,8 @@ void Util::LoadLanguageConfig() {
         auto ready = element.find("i18n_ready");
         entry.i18n_ready = ready != element.end() && ready->is_boolean() && ready->get<bool>();
         if (games.count(entry.name))
-            throw std::runtime_error("language_code: the name \"" + Engine::QuoteOutside(entry.name) + "\" appears twice");
+            throw std::runtime_error("language_code: the name \"" + Engine::QuoteOutside(entry.name) +
+                                     "\" appears twice");
         if (entry.i18n_ready) display.insert(entry.code);
         std::string name = entry.name;
         games.emplace(std::move(name), std::move(entry));

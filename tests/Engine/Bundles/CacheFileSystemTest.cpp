@@ -284,8 +284,10 @@ TEST_F(BundleCache, BuiltinFilesServeBundlesAndCopyTheirManifest) {
     BundleFileIO::WriteAtomic(list, "{", buildin.Root());
     EXPECT_EQ(buildin.Load().Kind(), EBundleFailure::Format);
     // Past its nesting limit, or naming another package at length: refused, the reason short.
-    for (const std::string& bad : {R"({"package": "main", "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
-                                   R"({"package": ")" + std::string(100000, 'p') + R"(", "version": "1.0.0", "files": []})"}) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string longName = std::string(100000, 'p');
+    for (const std::string& bad : {R"({"package": "main", "x": )" + deep + "}",
+                                   R"({"package": ")" + longName + R"(", "version": "1.0.0", "files": []})"}) {
         BundleFileIO::WriteAtomic(list, bad, buildin.Root());
         auto refused = buildin.Load();
         EXPECT_EQ(refused.Kind(), EBundleFailure::Format);

@@ -5,8 +5,8 @@
 //
 // Each piece is read at most once per process, on first use; the loaded-once flag is set before the read, so a
 // failed read is not retried. A missing or malformed file, or one past its limits below, is an engine error line and
-// a fallback (stage "Production"; an empty gate configuration), never an exception. LoadConfig also makes the gate configuration
-// and the built-in tips reachable to the resource library (LauncherServices). Main thread; static state.
+// a fallback (stage "Production"; an empty gate configuration), never an exception. LoadConfig also makes the gate
+// configuration and the built-in tips reachable to the resource library (LauncherServices). Main thread; static state.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -247,8 +247,9 @@ Engine::Task<std::string> GameVersionService::CheckUpdateVersionAsync(int autoRe
         }
         m_Country.clear();
         UseNextHost();
-        FW::Log::Error("CheckUpdateVersion failed: err:\n" + std::string(29, ' ') + "{0}, rsp:{1}, code: {2}", lastError,
-                       Engine::QuoteOutside(last->ResponseContent, kLoggedResponseChars), last->ResponseCode);
+        FW::Log::Error("CheckUpdateVersion failed: err:\n" + std::string(29, ' ') + "{0}, rsp:{1}, code: {2}",
+                       lastError, Engine::QuoteOutside(last->ResponseContent, kLoggedResponseChars),
+                       last->ResponseCode);
         co_await Engine::Delay(1.0);
     }
     if (!last) co_return std::string("unknown error.");

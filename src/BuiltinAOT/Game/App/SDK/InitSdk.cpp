@@ -328,7 +328,8 @@ void InitSdk::GmChatOnPullUnReadMsg(const std::string& data) {
     if (const nlohmann::json* inner = MemberOf(record, "data")) {
         // "data" is the object, or a text holding it.
         const nlohmann::json nested = inner->is_string() ? ReadRecord(inner->get_ref<const std::string&>()) : nullptr;
-        if (const nlohmann::json* count = MemberOf(inner->is_string() ? nested : *inner, "badge")) badge = IntegerOf(*count);
+        if (const nlohmann::json* count = MemberOf(inner->is_string() ? nested : *inner, "badge"))
+            badge = IntegerOf(*count);
     }
     if (!badge) {
         Engine::Debug::LogWarning("GmChatOnPullUnReadMsg: no unread count in the answer");

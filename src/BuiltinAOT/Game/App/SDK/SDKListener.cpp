@@ -324,7 +324,8 @@ void SDKListener::VideoAdsInitResult(const std::string& data) {
     CallLua("VideoAdsInitResult", data);
 }
 void SDKListener::OnStorefrontInfo(const std::string& data) {
-    if (auto record = HandlerRecord(data, "OnStorefrontInfo")) InitSdk::OnStorefrontInfo(TextOf(*record, "countryCode"));
+    if (auto record = HandlerRecord(data, "OnStorefrontInfo"))
+        InitSdk::OnStorefrontInfo(TextOf(*record, "countryCode"));
 }
 
 }  // namespace ZK::Game

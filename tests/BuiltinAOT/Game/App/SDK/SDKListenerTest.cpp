@@ -162,7 +162,8 @@ TEST_F(SDKListenerTest, HostileRecordsReachNoHandlerAndAreLoggedShort) {
     listener->onNorvLoginSuccess(refused[1]);
     listener->fireBaseToken(refused[2]);
     InitSdk::GmChatOnPullUnReadMsg(refused[3]);
-    InitSdk::GmChatOnPullUnReadMsg(Rec("norvUnReadMessage", "\"20000\"", R"(,"data":")" + std::string(50000, '[') + "\""));
+    InitSdk::GmChatOnPullUnReadMsg(
+        Rec("norvUnReadMessage", "\"20000\"", R"(,"data":")" + std::string(50000, '[') + "\""));
     EXPECT_EQ(Events(), std::vector<std::string>{});
     EXPECT_EQ(log.Messages(Engine::LogType::Error).size(), 3u);
     EXPECT_EQ(log.Messages(Engine::LogType::Warning).size(), 2u);

@@ -68,8 +68,10 @@ TEST_F(ScreenFixture, NotchRectanglesMakeTheSafeAreaWhenTheEngineReportsTheWhole
         {"three notches", {}, R"([{"left":0,"right":1,"top":0,"bottom":1},{"left":0,"right":1,"top":0,"bottom":2},)"
                                 R"({"left":0,"right":1,"top":0,"bottom":3}])", {0, 0, 1080, 2400}},
         // Notches taller than the screen leave an empty area at its edge, never a negative size.
-        {"a notch taller than the screen", {}, R"([{"left":0,"right":1080,"top":0,"bottom":3000}])", {0, 2400, 1080, 0}},
-        {"two that overlap", {}, R"([{"left":0,"right":1080,"top":0,"bottom":1500},{"left":0,"right":1080,"top":0,"bottom":1500}])",
+        {"a notch taller than the screen", {}, R"([{"left":0,"right":1080,"top":0,"bottom":3000}])",
+         {0, 2400, 1080, 0}},
+        {"two that overlap", {},
+         R"([{"left":0,"right":1080,"top":0,"bottom":1500},{"left":0,"right":1080,"top":0,"bottom":1500}])",
          {0, 1500, 1080, 0}},
         {"no notch", {}, "[]", {0, 0, 1080, 2400}},
         {"engine knows the cut-out", {0, 80, 1080, 2320}, notch96, {0, 80, 1080, 2320}},
