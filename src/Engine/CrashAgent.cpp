@@ -2,24 +2,28 @@
 
 #include <execinfo.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <typeinfo>
 
 #include <cxxabi.h>
 
 #include "Engine/Application.h"
 #include "Engine/CrashReportFile.h"
+#include "Engine/CrashReportFolder.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/Task.h"
@@ -31,26 +35,54 @@ namespace Engine {
 namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr size_t kIdentityCapacity = 32 * 1024;
+constexpr size_t kIdentityCapacity = kMaxCrashIdentityBytes;
 constexpr int kMaxFrames = 64;
+// How long a thread that faults while another one writes the report waits for it before ending the process.
+constexpr int64_t kReportWaitNs = 5'000'000'000;
+
+// The uploads of one player: reports waiting their turn, the one sent, and every name of both (under g_Mutex).
+struct UploadRun {
+    const Player* player = nullptr;
+    uint64_t generation = 0;
+    std::string folder;
+    std::string url;
+    std::deque<CrashReportEntry> queue;
+    bool sending = false;
+    std::set<std::string> names;  // queued or sent, not yet answered
+};
 
 // State the setters keep (under g_Mutex).
 std::mutex g_Mutex;
 CrashIdentity g_Identity;
 int64_t g_DelayMs = 0;
 bool g_Initialised = false;
-std::set<std::string> g_InFlight;
-const Player* g_UploadPlayer = nullptr;
+UploadRun g_Run;
 
 // State the handlers read: ready-made, fixed-size, switched atomically.
 char g_Folder[4096] = {0};
 char g_IdentityText[2][kIdentityCapacity];
 size_t g_IdentityLength[2] = {0, 0};
 std::atomic<int> g_ActiveIdentity{0};
-std::atomic<bool> g_Reported{false};
+std::atomic<bool> g_Reported{false};      // a thread took the report
+std::atomic<bool> g_ReportDone{false};    // ... and has finished writing it
+std::atomic<pid_t> g_ReportThread{0};     // the thread that took it
 std::atomic<bool> g_Debug{false};
 bool g_Enabled = false;
 std::terminate_handler g_PreviousTerminate = nullptr;
+
+int64_t NowNs(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// When this process began (near enough: when its libraries were set up), to tell its own unfinished reports from
+// those of an earlier process that had the same id.
+const int64_t g_ProcessStartNs = NowNs(CLOCK_REALTIME);
+
+std::string Quoted(std::string_view outside) {
+    return "\"" + QuoteOutside(outside) + "\"";
+}
 
 void DebugLog(const std::string& text) {
     if (g_Debug.load()) Debug::Log("CrashAgent: " + text);
@@ -80,15 +112,38 @@ const char* SignalName(int sig) {
     }
 }
 
+// The first thread to fault takes the report (true); a later one, or the same one faulting again, does not.
+bool TakeReport() {
+    if (g_Reported.exchange(true)) return false;
+    g_ReportThread.store(::gettid());
+    return true;
+}
+
 void WriteNow(const char* kind, const char* reason) {
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
     const int active = g_ActiveIdentity.load();
     WriteCrashReport(g_Folder, kind, reason, g_IdentityText[active], g_IdentityLength[active], frames, count);
+    g_ReportDone.store(true);
+}
+
+// A thread that faults while another one writes the report lets it finish (for a bounded time) before the
+// process ends. Async-signal-safe: clock_gettime and nanosleep only. The writing thread itself faulting again
+// does not wait for itself.
+void WaitForReport() {
+    if (!g_Reported.load() || g_ReportThread.load() == ::gettid()) return;
+    const int64_t start = NowNs(CLOCK_MONOTONIC);
+    while (!g_ReportDone.load() && NowNs(CLOCK_MONOTONIC) - start < kReportWaitNs) {
+        timespec nap{0, 5'000'000};
+        ::nanosleep(&nap, nullptr);
+    }
 }
 
 void OnSignal(int sig, siginfo_t*, void*) {
-    if (!g_Reported.exchange(true)) WriteNow("signal", SignalName(sig));
+    if (TakeReport())
+        WriteNow("signal", SignalName(sig));
+    else
+        WaitForReport();
     // Ends the process the way the signal would have: default action, then the signal again (it is delivered
     // once this handler returns; a fault simply happens again).
     struct sigaction dfl {};
@@ -107,7 +162,7 @@ std::string Demangle(const char* name) {
 }
 
 void OnTerminate() {
-    if (!g_Reported.exchange(true)) {
+    if (TakeReport()) {
         std::string reason = "std::terminate without an active exception";
         if (auto e = std::current_exception()) {
             try {
@@ -125,12 +180,152 @@ void OnTerminate() {
     std::abort();
 }
 
-std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// A file of ours left by a writer: its name is "<seconds>-<pid>-<n>.tmp".
+bool IsOwnWriter(const CrashReportEntry& entry) {
+    const std::string_view name = entry.name;
+    const size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return false;
+    long pid = 0;
+    const char* begin = name.data() + dash + 1;
+    const char* end = name.data() + name.size();
+    auto [p, ec] = std::from_chars(begin, end, pid);
+    if (ec != std::errc() || p == end || *p != '-') return false;
+    // A writer of this process (its report is being written right now) names our pid and came after our start.
+    return pid == static_cast<long>(::getpid()) && entry.modifiedNs >= g_ProcessStartNs;
+}
+
+// At start: unfinished reports of writers that died go; reports past the size bound go unsent; of the rest the
+// oldest go past the count bound. Each with a warning.
+void Tidy(const CrashReportFolder& folder) {
+    for (const CrashReportEntry& tmp : folder.List(kCrashReportTempExtension)) {
+        if (IsOwnWriter(tmp)) continue;
+        if (folder.Remove(tmp))
+            Debug::LogWarning("CrashAgent: removed the unfinished report " + Quoted(tmp.name) +
+                              " of a writer that ended before it was complete");
+    }
+    std::vector<CrashReportEntry> kept;
+    for (CrashReportEntry& report : folder.List(kCrashReportExtension)) {
+        if (report.size <= kMaxCrashReportBytes) {
+            kept.push_back(std::move(report));
+        } else if (folder.Remove(report)) {
+            Debug::LogWarning("CrashAgent: dropped the report " + Quoted(report.name) + " unsent: " +
+                              std::to_string(report.size) + " bytes, more than the " +
+                              std::to_string(kMaxCrashReportBytes) + " a report may have");
+        }
+    }
+    for (size_t i = 0; kept.size() - i > CrashAgent::kMaxWaitingReports; ++i) {
+        if (folder.Remove(kept[i]))
+            Debug::LogWarning("CrashAgent: dropped the oldest report " + Quoted(kept[i].name) + ": more than " +
+                              std::to_string(CrashAgent::kMaxWaitingReports) + " reports were waiting");
+    }
+}
+
+// A status by which the collector refuses a report for good: a client error other than "time-out" (408) and
+// "too many requests" (429). Server errors and failures to reach it are for another try.
+bool RefusedForGood(int64_t status) {
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+void SendNext(uint64_t generation);
+
+void OnAnswer(uint64_t generation, const std::string& folderPath, const CrashReportEntry& entry, WebRequest& r) {
+    const int64_t status = r.ResponseCode();
+    const CrashReportFolder folder(folderPath);
+    const std::string name = Quoted(entry.name);
+    if (r.Result() == WebRequestResult::Success && status / 100 == 2) {
+        folder.Remove(entry);
+        DebugLog("uploaded and removed " + name);
+    } else if (RefusedForGood(status)) {
+        folder.Remove(entry);
+        const auto& body = r.Data();
+        Debug::LogWarning("CrashAgent: the collector refused the report " + name + " for good (" +
+                          std::to_string(status) + " \"" +
+                          QuoteOutside(std::string_view(reinterpret_cast<const char*>(body.data()), body.size())) +
+                          "\"); dropped");
+    } else {
+        Debug::LogWarning("CrashAgent: upload of " + name + " failed (" + ToString(r.Result()) + ", " +
+                          std::to_string(status) + "): " + Quoted(r.Error().value_or("")) +
+                          "; kept for the next start");
+    }
+    {
+        std::lock_guard lock(g_Mutex);
+        if (generation != g_Run.generation) return;  // the uploads of an earlier player
+        g_Run.names.erase(entry.name);
+        g_Run.sending = false;
+    }
+    if (status == 0) {
+        // No answer at all (the network, or the player shutting down): the rest waits for the next start too.
+        std::lock_guard lock(g_Mutex);
+        if (generation != g_Run.generation) return;
+        g_Run.queue.clear();
+        g_Run.names.clear();
+        return;
+    }
+    SendNext(generation);
+}
+
+// Sends the next waiting report: one at a time, each read (within its bound) just before it is sent.
+void SendNext(uint64_t generation) {
+    while (true) {
+        CrashReportEntry entry;
+        std::string folderPath, url, appId;
+        {
+            std::lock_guard lock(g_Mutex);
+            if (generation != g_Run.generation || g_Run.sending) return;
+            if (g_Run.queue.empty()) return;
+            entry = std::move(g_Run.queue.front());
+            g_Run.queue.pop_front();
+            folderPath = g_Run.folder;
+            url = g_Run.url;
+            appId = g_Identity.appId;
+        }
+        const CrashReportFolder folder(folderPath);
+        const std::string name = Quoted(entry.name);
+        auto done = [&] {
+            std::lock_guard lock(g_Mutex);
+            if (generation == g_Run.generation) g_Run.names.erase(entry.name);
+        };
+        auto read = folder.Read(entry);
+        if (read.status == CrashReportFolder::ReadStatus::TooLarge) {
+            if (folder.Remove(entry))
+                Debug::LogWarning("CrashAgent: dropped the report " + name + " unsent: more than the " +
+                                  std::to_string(kMaxCrashReportBytes) + " bytes a report may have");
+            done();
+            continue;
+        }
+        if (read.status != CrashReportFolder::ReadStatus::Ok) {
+            if (read.status == CrashReportFolder::ReadStatus::Unreadable)
+                Debug::LogWarning("CrashAgent: cannot read the report " + name + "; left in place");
+            done();
+            continue;
+        }
+        std::string why;
+        auto parsed = ParseCrashReport(read.text, &why);
+        if (!parsed || !parsed->complete) {
+            Debug::LogWarning("CrashAgent: not a crash report (" + (parsed ? std::string("no closing line") : why) +
+                              "), left in place: " + name);
+            done();
+            continue;
+        }
+        Player* player = Player::Current();
+        if (!player) {
+            done();
+            return;
+        }
+        auto request = WebRequest::Post(url, read.text, "text/plain; charset=utf-8");
+        request->SetRequestHeader("X-Crash-App-Id", appId);
+        request->SetTimeout(30);
+        {
+            std::lock_guard lock(g_Mutex);
+            if (generation != g_Run.generation) return;
+            g_Run.sending = true;
+        }
+        DebugLog("uploading " + name);
+        player->WebRequests().Send(request, [generation, folderPath, entry](WebRequest& r) {
+            OnAnswer(generation, folderPath, entry, r);
+        });
+        return;
+    }
 }
 
 void UploadPending() {
@@ -141,44 +336,23 @@ void UploadPending() {
         DebugLog("no collector address; reports stay on the device");
         return;
     }
-    std::string appId;
+    uint64_t generation = 0;
+    std::string folderPath;
     {
         std::lock_guard lock(g_Mutex);
-        appId = g_Identity.appId;
+        if (g_Run.player != player || g_Run.folder.empty()) return;  // Init set up no reports folder for it
+        g_Run.url = url;
+        generation = g_Run.generation;
+        folderPath = g_Run.folder;
     }
-    for (const std::string& path : CrashAgent::PendingReports()) {
-        {
-            std::lock_guard lock(g_Mutex);
-            if (!g_InFlight.insert(path).second) continue;
-        }
-        auto text = ReadWhole(path);
-        auto parsed = text ? ParseCrashReport(*text) : std::nullopt;
-        if (!parsed || !parsed->complete) {
-            Debug::LogWarning("CrashAgent: not a crash report, left in place: " + path);
-            std::lock_guard lock(g_Mutex);
-            g_InFlight.erase(path);
-            continue;
-        }
-        auto request = WebRequest::Post(url, *text, "text/plain; charset=utf-8");
-        request->SetRequestHeader("X-Crash-App-Id", appId);
-        request->SetTimeout(30);
-        DebugLog("uploading " + path);
-        player->WebRequests().Send(request, [path](WebRequest& r) {
-            {
-                std::lock_guard lock(g_Mutex);
-                g_InFlight.erase(path);
-            }
-            if (r.Result() == WebRequestResult::Success && r.ResponseCode() / 100 == 2) {
-                std::error_code ec;
-                std::filesystem::remove(path, ec);
-                DebugLog("uploaded and removed " + path);
-            } else {
-                Debug::LogWarning("CrashAgent: upload of " + path + " failed (" + ToString(r.Result()) + ", " +
-                                  std::to_string(r.ResponseCode()) + "): " + r.Error().value_or("") +
-                                  "; kept for the next start");
-            }
-        });
+    const auto pending = CrashReportFolder(folderPath).List(kCrashReportExtension);
+    {
+        std::lock_guard lock(g_Mutex);
+        if (generation != g_Run.generation) return;
+        for (const CrashReportEntry& entry : pending)
+            if (g_Run.names.insert(entry.name).second) g_Run.queue.push_back(entry);
     }
+    SendNext(generation);
 }
 
 Task<void> UploadAfter(double seconds) {
@@ -207,27 +381,37 @@ void CrashAgent::SetDebugMode(bool on) {
 
 void CrashAgent::Init(const std::string& appId) {
     const std::string folder = ReportFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) Debug::LogWarning("CrashAgent: cannot create " + folder + ": " + ec.message());
+    const CrashReportFolder reports(folder);
+    const bool usable = !ec && reports.IsUsable();
+    if (!ec && !usable)
+        Debug::LogWarning("CrashAgent: " + folder +
+                          " is not a folder of its own (a link?); no reports are written or sent");
     int64_t delay = 0;
     {
         std::lock_guard lock(g_Mutex);
         g_Identity.appId = appId;
         PublishIdentity();
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        if (ec) Debug::LogWarning("CrashAgent: cannot create " + folder + ": " + ec.message());
-        if (folder.size() < sizeof g_Folder) {
+        if (usable && folder.size() < sizeof g_Folder) {
             std::memcpy(g_Folder, folder.c_str(), folder.size() + 1);
         } else {
             g_Folder[0] = '\0';
-            Debug::LogWarning("CrashAgent: reports folder path too long: " + folder);
+            if (usable) Debug::LogWarning("CrashAgent: reports folder path too long: " + folder);
         }
         g_Initialised = true;
         delay = g_DelayMs;
-        if (g_UploadPlayer != Player::Current()) {
-            g_InFlight.clear();  // what an earlier player sent died with it
-            g_UploadPlayer = Player::Current();
+        if (g_Run.player != Player::Current() || g_Run.folder != (g_Folder[0] ? folder : std::string())) {
+            // What an earlier player sent died with it.
+            const uint64_t next = g_Run.generation + 1;
+            g_Run = UploadRun{};
+            g_Run.generation = next;
+            g_Run.player = Player::Current();
+            g_Run.folder = g_Folder[0] ? folder : std::string();
         }
     }
+    if (g_Folder[0]) Tidy(reports);
     DebugLog("initialised with app id " + appId + ", reports in " + folder);
     if (delay > 0 && Player::Current())
         UploadAfter(static_cast<double>(delay) / 1000.0).Forget();
@@ -330,21 +514,16 @@ std::string CrashAgent::ReportFolder() {
 }
 
 std::vector<std::string> CrashAgent::PendingReports() {
-    std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(ReportFolder(), ec)) {
-        if (!entry.is_regular_file(ec) || entry.path().extension() != kCrashReportExtension) continue;
-        found.emplace_back(entry.last_write_time(ec), entry.path().string());
-    }
-    std::sort(found.begin(), found.end());
+    const CrashReportFolder folder(ReportFolder());
     std::vector<std::string> out;
-    for (auto& f : found) out.push_back(std::move(f.second));
+    for (const CrashReportEntry& entry : folder.List(kCrashReportExtension))
+        out.push_back((std::filesystem::path(folder.Path()) / entry.name).string());
     return out;
 }
 
 int CrashAgent::UploadsInFlight() {
     std::lock_guard lock(g_Mutex);
-    return static_cast<int>(g_InFlight.size());
+    return static_cast<int>(g_Run.names.size());
 }
 
 void CrashAgent::Reset() {
@@ -352,11 +531,14 @@ void CrashAgent::Reset() {
     g_Identity = CrashIdentity{};
     g_DelayMs = 0;
     g_Initialised = false;
-    g_InFlight.clear();
-    g_UploadPlayer = nullptr;
+    const uint64_t next = g_Run.generation + 1;
+    g_Run = UploadRun{};
+    g_Run.generation = next;
     g_Folder[0] = '\0';
     g_Debug.store(false);
     g_Reported.store(false);
+    g_ReportDone.store(false);
+    g_ReportThread.store(0);
     PublishIdentity();
 }
 

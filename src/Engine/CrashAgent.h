@@ -12,15 +12,21 @@
 // is caught too) and exceptions that escape the player (std::terminate). It then writes a report with the
 // signal or exception, a stack trace, the identity and scene data current at that moment and the time into
 // "<persistent data folder>/crash-reports" (CrashReportFile.h), restores the default action and lets the
-// signal end the process as it would have without the agent.
+// signal end the process as it would have without the agent. A thread that faults while another one writes
+// the report waits for it (at most a few seconds), so one whole report is left.
 //
-// Init uploads every complete report left in that folder to the player setting crashCollectorUrl (HTTP POST
-// of the report text through the player's web requests, so certificates are verified as everywhere), after
-// the configured delay, and deletes a report only once the collector answered 2xx. Without a collector address
-// the reports stay where they are.
+// Init first tidies that folder: unfinished reports of writers that died are removed, and reports past the
+// bounds are dropped (larger than kMaxCrashReportBytes; the oldest past kMaxWaitingReports), each with a
+// warning. It then uploads the complete reports left, one at a time, to the player setting crashCollectorUrl
+// (HTTP POST of the report text through the player's web requests, so certificates are verified as
+// everywhere), after the configured delay. A report is deleted once the collector answered 2xx, or refused it
+// for good (a 4xx other than 408 and 429); server errors and network failures keep it for the next start.
+// Without a collector address the reports stay where they are. Only regular files of the folder itself are
+// read, sent or deleted (CrashReportFolder.h).
 //
 // Process-wide state, as signal handlers are: the setters run on the main thread (any thread is safe; a
 // mutex guards the identity); the handlers read a ready-made identity text without locks or allocation.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +36,8 @@ namespace Engine {
 class CrashAgent {
 public:
     static constexpr const char* kReportFolder = "crash-reports";
+    // Reports kept waiting for an upload; past it the oldest are dropped at start.
+    static constexpr size_t kMaxWaitingReports = 16;
 
     // The default configuration: the channel, the version text, the user and the upload delay.
     static void ConfigDefault(const std::string& channel, const std::string& version, const std::string& user,
@@ -57,9 +65,9 @@ public:
     static std::string SceneData(const std::string& key);
     // The reports folder of the running player's persistent data folder.
     static std::string ReportFolder();
-    // The complete reports waiting in the folder, oldest first.
+    // The reports waiting in the folder (its regular ".crash" files), oldest first.
     static std::vector<std::string> PendingReports();
-    // Uploads sent and not yet answered.
+    // Uploads under way: reports sent, or waiting their turn, and not yet answered.
     static int UploadsInFlight();
 
     // Back to the unconfigured state (identity emptied; the handlers stay installed once enabled).

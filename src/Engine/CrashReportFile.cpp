@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace Engine {
 
@@ -52,25 +53,37 @@ std::string FormatIdentity(const CrashIdentity& identity) {
     return out;
 }
 
-std::optional<ParsedCrashReport> ParseCrashReport(std::string_view text) {
-    std::vector<std::string_view> lines;
+std::optional<ParsedCrashReport> ParseCrashReport(std::string_view text, std::string* error) {
+    auto refuse = [&](std::string why) -> std::optional<ParsedCrashReport> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (text.size() > kMaxCrashReportBytes)
+        return refuse("larger than " + std::to_string(kMaxCrashReportBytes) + " bytes");
+    // One line at a time: the next line starts at `start`; a last line without a line feed counts too.
     size_t start = 0;
-    while (start < text.size()) {
+    auto next = [&](std::string_view& line) {
+        if (start >= text.size()) return false;
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
+        line = text.substr(start, end - start);
         start = end + 1;
-    }
-    if (lines.empty() || lines[0] != kCrashReportMagic) return std::nullopt;
+        return true;
+    };
+    std::string_view l;
+    if (!next(l) || l != kCrashReportMagic)
+        return refuse(std::string("not starting with \"") + kCrashReportMagic + "\"");
     ParsedCrashReport report;
     bool inStack = false;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::string_view l = lines[i];
+    size_t named = 0;
+    while (next(l)) {
         if (l == "end") {
             report.complete = true;
             break;
         }
         if (inStack) {
+            if (report.stack.size() == kMaxCrashReportStackLines)
+                return refuse("more than " + std::to_string(kMaxCrashReportStackLines) + " stack lines");
             report.stack.emplace_back(l);
             continue;
         }
@@ -80,6 +93,8 @@ std::optional<ParsedCrashReport> ParseCrashReport(std::string_view text) {
         }
         size_t colon = l.find(": ");
         if (colon == std::string_view::npos) continue;
+        if (++named > kMaxCrashReportFields)
+            return refuse("more than " + std::to_string(kMaxCrashReportFields) + " named lines");
         report.fields[std::string(l.substr(0, colon))] = UnescapeCrashValue(l.substr(colon + 2));
     }
     return report;
@@ -92,6 +107,7 @@ namespace {
 struct Out {
     int fd;
     bool ok = true;
+    size_t written = 0;
     void Raw(const char* s, size_t n) {
         while (ok && n > 0) {
             ssize_t w = ::write(fd, s, n);
@@ -102,16 +118,21 @@ struct Out {
             }
             s += w;
             n -= static_cast<size_t>(w);
+            written += static_cast<size_t>(w);
         }
     }
     void Text(const char* s) { Raw(s, std::strlen(s)); }
-    void Escaped(const char* s) {
-        for (; *s; ++s) {
-            if (*s == '\\') Raw("\\\\", 2);
-            else if (*s == '\n') Raw("\\n", 2);
-            else if (*s == '\r') Raw("\\r", 2);
-            else Raw(s, 1);
+    // `n` bytes of `s` with "\\", "\n" and "\r" escapes, written in runs.
+    void Escaped(const char* s, size_t n) {
+        size_t run = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const char* escape = s[i] == '\\' ? "\\\\" : s[i] == '\n' ? "\\n" : s[i] == '\r' ? "\\r" : nullptr;
+            if (!escape) continue;
+            Raw(s + run, i - run);
+            Raw(escape, 2);
+            run = i + 1;
         }
+        Raw(s + run, n - run);
     }
 };
 
@@ -149,29 +170,50 @@ bool WriteCrashReport(const char* folder, const char* kind, const char* reason, 
     ::clock_gettime(CLOCK_REALTIME, &now);
     char num[24];
     char tmpPath[4096];
-    size_t len = 0;
-    const unsigned seq = g_Sequence.fetch_add(1);
-    bool fits = Append(tmpPath, sizeof tmpPath, len, folder) && Append(tmpPath, sizeof tmpPath, len, "/") &&
-                Append(tmpPath, sizeof tmpPath, len, Digits(static_cast<unsigned long long>(now.tv_sec), num)) &&
-                Append(tmpPath, sizeof tmpPath, len, "-") &&
-                Append(tmpPath, sizeof tmpPath, len, Digits(static_cast<unsigned long long>(::getpid()), num)) &&
-                Append(tmpPath, sizeof tmpPath, len, "-") && Append(tmpPath, sizeof tmpPath, len, Digits(seq, num));
-    if (!fits) return false;
     char finalPath[4096];
-    std::memcpy(finalPath, tmpPath, len + 1);
-    size_t finalLen = len;
-    if (!Append(tmpPath, sizeof tmpPath, len, ".tmp") ||
-        !Append(finalPath, sizeof finalPath, finalLen, kCrashReportExtension))
-        return false;
-
-    int fd = ::open(tmpPath, O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file of our own: never one that is there already, never through a link. A name taken (a leftover of
+    // an earlier process with the same id) moves on to the next sequence number.
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        size_t len = 0;
+        const unsigned seq = g_Sequence.fetch_add(1);
+        bool fits = Append(tmpPath, sizeof tmpPath, len, folder) && Append(tmpPath, sizeof tmpPath, len, "/") &&
+                    Append(tmpPath, sizeof tmpPath, len, Digits(static_cast<unsigned long long>(now.tv_sec), num)) &&
+                    Append(tmpPath, sizeof tmpPath, len, "-") &&
+                    Append(tmpPath, sizeof tmpPath, len, Digits(static_cast<unsigned long long>(::getpid()), num)) &&
+                    Append(tmpPath, sizeof tmpPath, len, "-") && Append(tmpPath, sizeof tmpPath, len, Digits(seq, num));
+        if (!fits) return false;
+        std::memcpy(finalPath, tmpPath, len + 1);
+        size_t finalLen = len;
+        if (!Append(tmpPath, sizeof tmpPath, len, kCrashReportTempExtension) ||
+            !Append(finalPath, sizeof finalPath, finalLen, kCrashReportExtension))
+            return false;
+        fd = ::open(tmpPath, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
+
+    // The reason is cut to its bound, on a character's first byte, and marked as cut.
+    size_t reasonLength = reason ? std::strlen(reason) : 0;
+    const bool reasonCut = reasonLength > kMaxCrashReasonBytes;
+    if (reasonCut) {
+        reasonLength = kMaxCrashReasonBytes;
+        while (reasonLength > 0 && (static_cast<unsigned char>(reason[reasonLength]) & 0xC0) == 0x80) --reasonLength;
+    }
+    // The identity is cut to its bound after a whole line.
+    if (identity && identityLength > kMaxCrashIdentityBytes) {
+        size_t cut = kMaxCrashIdentityBytes;
+        while (cut > 0 && identity[cut - 1] != '\n') --cut;
+        identityLength = cut;
+    }
+
     Out out{fd};
     out.Text(kCrashReportMagic);
     out.Text("\nkind: ");
     out.Text(kind);
     out.Text("\nreason: ");
-    out.Escaped(reason ? reason : "");
+    if (reason) out.Escaped(reason, reasonLength);
+    if (reasonCut) out.Text("\xE2\x80\xA6");
     out.Text("\ntime: ");
     out.Text(Digits(static_cast<unsigned long long>(now.tv_sec), num));
     out.Text("\npid: ");
@@ -179,9 +221,26 @@ bool WriteCrashReport(const char* folder, const char* kind, const char* reason, 
     out.Text("\n");
     if (identity) out.Raw(identity, identityLength);
     out.Text("stack:\n");
-    if (out.ok && frames && frameCount > 0) backtrace_symbols_fd(frames, frameCount, fd);
+    // One frame at a time, as long as the report stays within its bound with the closing line; a frame that
+    // would pass it is taken back and the frames after it are left out.
+    static constexpr size_t kEndLength = 4;  // "end\n"
+    const int maxFrames = static_cast<int>(kMaxCrashReportStackLines);
+    for (int i = 0; out.ok && frames && i < frameCount && i < maxFrames; ++i) {
+        const off_t before = static_cast<off_t>(out.written);
+        backtrace_symbols_fd(frames + i, 1, fd);
+        const off_t after = ::lseek(fd, 0, SEEK_CUR);
+        if (after < 0) {
+            out.ok = false;
+            break;
+        }
+        if (static_cast<size_t>(after) + kEndLength > kMaxCrashReportBytes) {
+            out.ok = ::ftruncate(fd, before) == 0 && ::lseek(fd, before, SEEK_SET) == before;
+            break;
+        }
+        out.written = static_cast<size_t>(after);
+    }
     out.Text("end\n");
-    const bool ok = out.ok && ::fsync(fd) == 0;
+    const bool ok = out.ok && out.written <= kMaxCrashReportBytes && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok || ::rename(tmpPath, finalPath) != 0) {
         ::unlink(tmpPath);

@@ -16,8 +16,13 @@
 //   end
 //
 // Values are escaped ("\\" for a backslash, "\n" and "\r" for line breaks), so a report is one value per line.
-// The writer writes "<folder>/<time>-<pid>-<n>.tmp" with write(2) only and renames it to ".crash" once
-// complete, so a half-written report is never taken for a whole one.
+// The writer writes "<folder>/<time>-<pid>-<n>.tmp" with write(2) only (a new file, never through a link) and
+// renames it to ".crash" once complete, so a half-written report is never taken for a whole one.
+//
+// Bounds: a report is at most kMaxCrashReportBytes, with at most kMaxCrashReportFields named lines and
+// kMaxCrashReportStackLines stack lines. The writer keeps within them (the reason is cut to
+// kMaxCrashReasonBytes, the identity to kMaxCrashIdentityBytes after a whole line, stack frames that would not fit
+// are left out); the reader refuses a text past them.
 //
 // Threads: FormatIdentity and ParseCrashReport run anywhere; WriteCrashReport is async-signal-safe (no
 // allocation, no locks, no stdio) and may run in a signal handler on any thread.
@@ -33,6 +38,14 @@ namespace Engine {
 
 inline constexpr const char* kCrashReportMagic = "zk-crash-report 1";
 inline constexpr const char* kCrashReportExtension = ".crash";
+inline constexpr const char* kCrashReportTempExtension = ".tmp";
+
+// Bounds of one report (docs/crash-reports.md says why these).
+inline constexpr size_t kMaxCrashReportBytes = 256 * 1024;
+inline constexpr size_t kMaxCrashReportFields = 4096;
+inline constexpr size_t kMaxCrashReportStackLines = 256;
+inline constexpr size_t kMaxCrashReasonBytes = 4096;
+inline constexpr size_t kMaxCrashIdentityBytes = 32 * 1024;
 
 // The identity that travels with every report.
 struct CrashIdentity {
@@ -53,7 +66,8 @@ std::string UnescapeCrashValue(std::string_view value);
 std::string FormatIdentity(const CrashIdentity& identity);
 
 // A report read back: every "name: value" line before "stack:" by name (values unescaped), the stack lines,
-// and whether the closing "end" line was there. nullopt when the text does not start with the magic line.
+// and whether the closing "end" line was there. nullopt when the text does not start with the magic line or
+// is past a bound; then `error`, when given, says which.
 struct ParsedCrashReport {
     std::map<std::string, std::string> fields;
     std::vector<std::string> stack;
@@ -63,11 +77,12 @@ struct ParsedCrashReport {
         return it == fields.end() ? std::string() : it->second;
     }
 };
-std::optional<ParsedCrashReport> ParseCrashReport(std::string_view text);
+std::optional<ParsedCrashReport> ParseCrashReport(std::string_view text, std::string* error = nullptr);
 
 // Writes one report into `folder` (an existing folder; a NUL-terminated path). `kind` and `reason` are plain
-// texts (the reason is escaped while written); `identity` is a FormatIdentity text; `frames` are return
-// addresses written as symbolised lines. Async-signal-safe. False when the file could not be written.
+// texts (the reason is cut to kMaxCrashReasonBytes and escaped while written); `identity` is a FormatIdentity
+// text of at most kMaxCrashIdentityBytes; `frames` are return addresses written as symbolised lines, as many
+// as fit the report's bound. Async-signal-safe. False when the file could not be written.
 bool WriteCrashReport(const char* folder, const char* kind, const char* reason, const char* identity,
                       size_t identityLength, void* const* frames, int frameCount);
 
