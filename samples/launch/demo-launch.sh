@@ -82,8 +82,10 @@ gate=$(server_url "$work/gate.out")
 cdn=$(server_url "$work/cdn.out")
 echo "gate $gate, content $cdn"
 
-# The app package's own files: version, release stage, and the gate configuration of that stage.
+# The app package's own files: version, release stage, the gate configuration of that stage, and the channel
+# configuration (the publisher's game id and channel).
 printf '1.0.0' >"$work/app/version.txt"
+cp "$root/samples/launch/channel.csc" "$work/app/channel.csc"
 printf 'Develop' >"$work/app/stage"
 printf '{"Develop": {"Gate": "%s", "Hotupdate": "%s", "BackupHotupdates": ["%s"]}}' "$gate" "$cdn" "$cdn" \
   >"$work/app/config.json"

@@ -1,6 +1,10 @@
 #include "Engine/InputScript.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -39,7 +43,7 @@ TouchPhase ReadPhase(const nlohmann::json& v, int frame) {
     if (v.is_string()) {
         for (int i = 0; i < 5; ++i)
             if (v.get<std::string>() == names[i]) return static_cast<TouchPhase>(i);
-        Fail(frame, "touch phase \"" + v.get<std::string>() + "\" is unknown");
+        Fail(frame, "touch phase \"" + QuoteOutside(v.get_ref<const std::string&>()) + "\" is unknown");
     }
     int n = Integer(v, frame, "phase");
     if (n < 0 || n > 4) Fail(frame, "touch phase " + std::to_string(n) + " is unknown");
@@ -61,11 +65,22 @@ KeyCode ReadKey(const nlohmann::json& v, int frame) {
         return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (name[0] - 'A'));
     if (name.size() == 6 && name.rfind("Alpha", 0) == 0 && name[5] >= '0' && name[5] <= '9')
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[5] - '0'));
-    Fail(frame, "key \"" + name + "\" is unknown");
+    Fail(frame, "key \"" + QuoteOutside(name) + "\" is unknown");
+}
+
+// Refuses a member of `object` that is not one of `known`, so a misspelt one never goes unnoticed.
+void RequireKnownMembers(const nlohmann::json& object, std::initializer_list<const char*> known, int frame,
+                         const char* what) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool ok = false;
+        for (const char* k : known) ok = ok || it.key() == k;
+        if (!ok) Fail(frame, std::string("unknown ") + what + " \"" + QuoteOutside(it.key()) + "\"");
+    }
 }
 
 Touch ReadTouch(const nlohmann::json& t, int frame) {
     if (!t.is_object()) Fail(frame, "a touch must be an object");
+    RequireKnownMembers(t, {"fingerId", "position", "deltaPosition", "tapCount", "phase"}, frame, "touch member");
     Touch touch;
     if (auto it = t.find("fingerId"); it != t.end()) touch.fingerId = Integer(*it, frame, "fingerId");
     if (auto it = t.find("position"); it != t.end()) touch.position = ReadVector2(*it, frame, "position");
@@ -82,12 +97,16 @@ Touch ReadTouch(const nlohmann::json& t, int frame) {
 InputScript InputScript::Parse(const nlohmann::json& script) {
     if (!script.is_object() || !script.contains("frames") || !script["frames"].is_array())
         throw std::invalid_argument("input script: expected an object with a \"frames\" array");
+    for (auto it = script.begin(); it != script.end(); ++it)
+        if (it.key() != "frames")
+            throw std::invalid_argument("input script: unknown member \"" + QuoteOutside(it.key()) + "\"");
     InputScript result;
     for (const nlohmann::json& entry : script["frames"]) {
         if (!entry.is_object() || !entry.contains("frame"))
             throw std::invalid_argument("input script: every entry needs a \"frame\" number");
         int frame = Integer(entry["frame"], 0, "frame");
         if (frame < 1) Fail(frame, "frame numbers start at 1");
+        RequireKnownMembers(entry, {"frame", "touches", "mousePosition", "buttons", "scroll", "keys"}, frame, "member");
         Frame f;
         if (auto it = entry.find("touches"); it != entry.end()) {
             if (!it->is_array()) Fail(frame, "touches must be an array");
@@ -121,9 +140,16 @@ InputScript InputScript::Parse(const nlohmann::json& script) {
 InputScript InputScript::LoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::invalid_argument("input script: cannot open " + path);
-    nlohmann::json script = nlohmann::json::parse(in, nullptr, false);
-    if (script.is_discarded()) throw std::invalid_argument("input script: " + path + " is not JSON");
-    return Parse(script);
+    // At most one byte more than the limit: enough to know a file is past it, whatever its size.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    std::string text(ec ? 0 : static_cast<size_t>(std::min<std::uintmax_t>(size, kLimits.maxBytes + 1)), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw std::invalid_argument("input script: cannot read " + path);
+    text.resize(static_cast<size_t>(in.gcount()));
+    OutsideJson script = ReadOutsideJson(text, kLimits);
+    if (!script) throw std::invalid_argument("input script: " + path + ": " + script.error);
+    return Parse(script.value);
 }
 
 void InputScript::Apply(int frame, InputState& input) const {

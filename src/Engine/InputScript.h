@@ -11,16 +11,17 @@
 // An entry applies just before frame `frame` takes its input snapshot. Each member present replaces that part of
 // the input (touches wholly; "buttons" and "keys" are the sets held from then on); absent members leave it as it
 // was. Phases: "Began", "Moved", "Stationary", "Ended", "Canceled" (or 0-4); keys by name or key code.
-// A malformed script throws std::invalid_argument naming the frame and the member. Main thread.
+// A malformed script throws std::invalid_argument naming the frame and the member; so does a member that is not one
+// of those above (a misspelt "touchs" or "postion"), so a script never replays as less than it says. A script file is
+// read within kLimits (size, and nesting checked while parsing). Main thread.
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "Engine/Input.h"
+#include "Engine/JsonValue.h"
 
 namespace Engine {
 
@@ -33,6 +34,9 @@ public:
         std::optional<Vector2> scroll;
         std::optional<std::set<KeyCode>> keys;
     };
+
+    // A recorded session of an hour, a touch every frame at 60 frames a second, is some 25 MB.
+    static constexpr JsonLimits kLimits{64ull << 20, 16};
 
     static InputScript Parse(const nlohmann::json& script);
     static InputScript LoadFile(const std::string& path);

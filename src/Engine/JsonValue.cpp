@@ -129,29 +129,36 @@ std::string CutChars(CappedText &&w, size_t maxChars) {
 // the quotation keeps.
 size_t CapFor(size_t maxChars) { return maxChars * 4 + 4; }
 
+// Parses `text` into `value` within `limits`; answers the error text ("" when it was read). The nesting is
+// checked on the text first, then the text is parsed without a callback: nlohmann's parser with a callback
+// searches each finished container's parent for a discarded member, quadratic in the width of an array.
+template <class J>
+std::string ReadWithin(std::string_view text, const JsonLimits& limits, J& value) {
+    if (text.size() > limits.maxBytes)
+        return "the document is " + std::to_string(text.size()) + " bytes, over its limit of " +
+               std::to_string(limits.maxBytes);
+    if (NestsDeeperThan(text, limits.maxNesting))
+        return "the document nests deeper than its limit of " + std::to_string(limits.maxNesting) + " levels";
+    try {
+        value = J::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
+        value = nullptr;
+        return "not JSON: " + QuoteOutside(std::string_view(e.what()), 160);
+    }
+    return {};
+}
+
 }  // namespace
 
 OutsideJson ReadOutsideJson(std::string_view text, const JsonLimits& limits) {
     OutsideJson result;
-    if (text.size() > limits.maxBytes) {
-        result.error = "the document is " + std::to_string(text.size()) + " bytes, over its limit of " +
-                       std::to_string(limits.maxBytes);
-        return result;
-    }
-    const auto maxNesting = limits.maxNesting;
-    // The nesting is checked on the text first, then the text is parsed without a callback: nlohmann's parser
-    // with a callback searches each finished container's parent for a discarded member, quadratic in the width
-    // of an array.
-    if (NestsDeeperThan(text, maxNesting)) {
-        result.error = "the document nests deeper than its limit of " + std::to_string(maxNesting) + " levels";
-        return result;
-    }
-    try {
-        result.value = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        result.value = nullptr;
-        result.error = "not JSON: " + QuoteOutside(std::string_view(e.what()), 160);
-    }
+    result.error = ReadWithin(text, limits, result.value);
+    return result;
+}
+
+OutsideOrderedJson ReadOutsideOrderedJson(std::string_view text, const JsonLimits& limits) {
+    OutsideOrderedJson result;
+    result.error = ReadWithin(text, limits, result.value);
     return result;
 }
 
@@ -161,13 +168,15 @@ std::string QuoteOutside(std::string_view text, size_t maxChars) {
     return CutChars(std::move(w), maxChars);
 }
 
-std::string QuoteOutsideJson(const nlohmann::json& value, size_t maxChars) {
-    using json = nlohmann::json;
+namespace {
+
+template <class json>
+std::string QuoteJson(const json& value, size_t maxChars) {
     CappedText w{{}, CapFor(maxChars)};
     // One frame per open array or object: the next member to write.
     struct Frame {
         const json *container;
-        json::const_iterator next;
+        typename json::const_iterator next;
     };
     std::vector<Frame> open;
     const json *current = &value;
@@ -175,7 +184,7 @@ std::string QuoteOutsideJson(const nlohmann::json& value, size_t maxChars) {
         if (current) {
             if (current->is_string()) {
                 w.Put("\"");
-                PutEscaped(w, current->get_ref<const std::string&>(), true);
+                PutEscaped(w, current->template get_ref<const std::string&>(), true);
                 w.Put("\"");
             } else if (current->is_structured()) {
                 w.Put(current->is_object() ? "{" : "[");
@@ -205,6 +214,14 @@ std::string QuoteOutsideJson(const nlohmann::json& value, size_t maxChars) {
         ++top.next;
     }
     return CutChars(std::move(w), maxChars);
+}
+
+}  // namespace
+
+std::string QuoteOutsideJson(const nlohmann::json &value, size_t maxChars) { return QuoteJson(value, maxChars); }
+
+std::string QuoteOutsideJson(const nlohmann::ordered_json &value, size_t maxChars) {
+    return QuoteJson(value, maxChars);
 }
 
 }  // namespace Engine

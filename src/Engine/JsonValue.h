@@ -63,6 +63,14 @@ struct OutsideJson {
 // is refused with an error text. Never throws for any text.
 [[nodiscard]] OutsideJson ReadOutsideJson(std::string_view text, const JsonLimits& limits);
 
+// The same for a document that is written out again with its members in the order it gave them.
+struct OutsideOrderedJson {
+    nlohmann::ordered_json value;
+    std::string error;
+    explicit operator bool() const { return error.empty(); }
+};
+[[nodiscard]] OutsideOrderedJson ReadOutsideOrderedJson(std::string_view text, const JsonLimits& limits);
+
 // The number of characters a quotation of outside input keeps.
 inline constexpr size_t kQuoteChars = 48;
 
@@ -71,6 +79,7 @@ inline constexpr size_t kQuoteChars = 48;
 // A JSON value written compactly (as dump() would) and cut like the text above, without recursion and without
 // writing more of it than the quotation keeps.
 [[nodiscard]] std::string QuoteOutsideJson(const nlohmann::json& value, size_t maxChars = kQuoteChars);
+[[nodiscard]] std::string QuoteOutsideJson(const nlohmann::ordered_json& value, size_t maxChars = kQuoteChars);
 
 template <class T>
 struct IsJsonVector : std::false_type {};

@@ -1,5 +1,7 @@
 #include "Engine/PlayerConfig.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,9 @@
 
 namespace Engine {
 namespace {
+
+// A configuration file names a few dozen settings.
+constexpr JsonLimits kConfigFileLimits{1 << 20, kMaxJsonNesting};
 
 const std::pair<RuntimePlatform, const char*> kPlatforms[] = {
     {RuntimePlatform::Android, "Android"},         {RuntimePlatform::IPhonePlayer, "IPhonePlayer"},
@@ -107,9 +112,19 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
 }
 
 void PlayerConfig::LoadFile(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw std::invalid_argument("cannot read player configuration " + path);
-    Apply(nlohmann::json::parse(in));
+    // At most one byte more than the limit: enough to know a file is past it, whatever its size.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto toRead = std::min<std::uintmax_t>(size, kConfigFileLimits.maxBytes + 1);
+    std::string text(ec ? 0 : static_cast<size_t>(toRead), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw std::invalid_argument("cannot read player configuration " + path);
+    text.resize(static_cast<size_t>(in.gcount()));
+    OutsideJson read = ReadOutsideJson(text, kConfigFileLimits);
+    if (!read) throw std::invalid_argument("player configuration " + path + ": " + read.error);
+    Apply(read.value);
 }
 
 void PlayerConfig::ApplyArguments(const std::vector<std::string>& args) {

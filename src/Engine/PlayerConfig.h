@@ -87,6 +87,8 @@ struct PlayerConfig {
     // same given as --screenWidth=1e30), is an error line and the setting keeps the value it had (JsonTo in
     // JsonValue.h).
     void Apply(const nlohmann::json& values);
+    // Apply of the file's object; a file that cannot be read, is past its limits (1 MiB, the scene files' nesting
+    // limit) or is not JSON throws std::invalid_argument.
     void LoadFile(const std::string& path);
     // "--key=value" pairs; "--config=FILE" loads a file first. Unknown keys throw std::invalid_argument.
     void ApplyArguments(const std::vector<std::string>& args);

@@ -143,6 +143,11 @@ void WebRequest::SetTimeout(int seconds) {
     m_Timeout = seconds;
 }
 
+void WebRequest::SetMaxResponseBytes(std::uint64_t bytes) {
+    RequireNotSent();
+    m_MaxResponseBytes = bytes;
+}
+
 void WebRequest::DownloadToMemory() {
     RequireNotSent();
     m_DownloadPath.reset();

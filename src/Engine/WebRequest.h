@@ -72,6 +72,11 @@ public:
     void SetRequestHeader(const std::string& name, const std::string& value);
     // Whole seconds for the whole request; 0 means no limit. Negative throws std::invalid_argument.
     void SetTimeout(int seconds);
+    // The most body bytes the answer may have, counted after content decoding (so a small compressed answer
+    // that inflates past it is caught while it inflates); 0, the default, means no limit. An answer that grows
+    // past it ends the request as DataProcessingError "The answer is larger than its limit of N bytes", with no
+    // body kept and no file written; an announced Content-Length past it ends the request before any body.
+    void SetMaxResponseBytes(std::uint64_t bytes);
     // The body is kept in memory (the default) ...
     void DownloadToMemory();
     // ... or written to "<path>.part" and renamed to `path` once the request succeeded. On failure
@@ -82,6 +87,7 @@ public:
     const std::string& Url() const { return m_Url; }
     const std::string& Method() const { return m_Method; }
     int Timeout() const { return m_Timeout; }
+    std::uint64_t MaxResponseBytes() const { return m_MaxResponseBytes; }
 
     // Ends a request in flight as ConnectionError "Request aborted" (delivered like any completion).
     // A request not yet sent completes that way as soon as it is sent; a finished one is unchanged.
@@ -129,6 +135,7 @@ private:
     std::optional<std::vector<std::uint8_t>> m_UploadBody;
     std::vector<std::pair<std::string, std::string>> m_Headers;
     int m_Timeout = 0;
+    std::uint64_t m_MaxResponseBytes = 0;
     std::optional<std::filesystem::path> m_DownloadPath;
 
     // Outcome, main thread only.

@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -22,6 +24,10 @@ constexpr const char* kAbortedText = "Request aborted";
 constexpr const char* kTimeoutText = "Request timeout";
 constexpr long kMaxRedirects = 5;
 constexpr const char* kAllowedSchemes = "http,https";
+
+std::string TooLargeText(std::uint64_t limit) {
+    return "The answer is larger than its limit of " + std::to_string(limit) + " bytes";
+}
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -148,6 +154,7 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
         bool partExists = false;
         std::string statusReason;
         std::optional<std::string> writeError;
+        std::uint64_t maxBytes = 0;  // 0: no limit
         WebRequest::Outcome outcome;
 
         Transfer() = default;
@@ -225,6 +232,13 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
         static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
             auto& t = *static_cast<Transfer*>(user);
             size_t length = size * count;
+            // The bytes arrive decoded: an answer that inflates past its limit stops here, before it is kept.
+            if (t.maxBytes && length > t.maxBytes - t.outcome.downloadedBytes) {
+                t.writeError = TooLargeText(t.maxBytes);
+                t.outcome.data.clear();
+                t.outcome.data.shrink_to_fit();
+                return 0;
+            }
             long code = 0;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
             if (t.file && code < 400) {
@@ -320,6 +334,8 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
             auto text = t->CurlErrorText(code);
             return Finish(std::move(t), WebRequestResult::DataProcessingError, std::move(text));
         }
+        if (code == CURLE_FILESIZE_EXCEEDED)
+            return Finish(std::move(t), WebRequestResult::DataProcessingError, TooLargeText(t->maxBytes));
         if (code == CURLE_OPERATION_TIMEDOUT)
             return Finish(std::move(t), WebRequestResult::ConnectionError, kTimeoutText);
         auto text = t->CurlErrorText(code);
@@ -334,6 +350,7 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
         t->request = std::move(item.request);
         t->onComplete = std::move(item.onComplete);
         const WebRequest& request = *t->request;
+        t->maxBytes = request.m_MaxResponseBytes;
 
         if (request.m_DownloadPath) {
             t->target = *request.m_DownloadPath;
@@ -374,6 +391,11 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
         set(curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get()));
         set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""));
         set(curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(request.m_Timeout)));
+        if (t->maxBytes) {
+            // An announced Content-Length past the limit ends the request before any body arrives.
+            const auto announced = static_cast<curl_off_t>(std::min<std::uint64_t>(t->maxBytes, INT64_MAX));
+            set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, announced));
+        }
 
         const std::string& method = request.m_Method;
         if (request.m_UploadBody) t->body = *request.m_UploadBody;

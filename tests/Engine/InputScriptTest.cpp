@@ -62,6 +62,11 @@ TEST(InputScriptTest, AMalformedScriptNamesTheFrameAndTheMember) {
         {R"({"frames": [{"frame": 1e30}]})", "frame must be an integer"},
         {R"({"frames": [{"frame": 18446744073709551615}]})", "frame is out of range"},
         {R"({"frames": [{"frame": 3, "touches": [{"position": [1e300, 0]}]}]})", "frame 3: position is out of range"},
+        // A misspelt member is refused, never ignored, so a recorded session cannot replay as nothing.
+        {R"({"frames": [{"frame": 4, "touchs": [{"position": [1, 2]}]}]})", "frame 4: unknown member \"touchs\""},
+        {R"({"frames": [{"frame": 6, "touches": [{"postion": [1, 2]}]}]})",
+         "frame 6: unknown touch member \"postion\""},
+        {R"({"frame": [{"frame": 1}], "frames": []})", "unknown member \"frame\""},
     };
     for (const Case& c : cases) {
         try {
@@ -75,6 +80,21 @@ TEST(InputScriptTest, AMalformedScriptNamesTheFrameAndTheMember) {
     std::ofstream(dir / "bad.json") << "{not json";
     EXPECT_THROW(Engine::InputScript::LoadFile((dir / "bad.json").string()), std::invalid_argument);
     EXPECT_THROW(Engine::InputScript::LoadFile((dir / "missing.json").string()), std::invalid_argument);
+    // A script file is read within its limits, and a name it gets wrong is quoted cut.
+    std::ofstream(dir / "deep.json") << R"({"frames": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    try {
+        Engine::InputScript::LoadFile((dir / "deep.json").string());
+        ADD_FAILURE() << "a script 100,000 levels deep was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("nests deeper than its limit of 16"), std::string::npos) << e.what();
+    }
+    try {
+        Engine::InputScript::Parse(nlohmann::json::parse(R"({"frames": [{"frame": 2, "keys": [")" +
+                                                         std::string(100000, 'k') + R"("]}]})"));
+        ADD_FAILURE() << "an unknown key was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_LT(std::string(e.what()).size(), 200u);
+    }
 }
 
 }  // namespace

@@ -106,3 +106,15 @@ TEST(ReadOutsideJson, AWideDocumentIsReadInOnePass) {
     ASSERT_TRUE(doc) << doc.error;
     EXPECT_EQ(doc.value.size(), 500'000u);
 }
+
+TEST(ReadOutsideOrderedJson, KeepsTheMemberOrderWithinTheSameLimits) {
+    auto doc = ReadOutsideOrderedJson(R"({"z":1,"a":{"y":[2],"b":3}})", {1000, 3});
+    ASSERT_TRUE(doc) << doc.error;
+    EXPECT_EQ(doc.value.dump(), R"({"z":1,"a":{"y":[2],"b":3}})");
+    EXPECT_EQ(QuoteOutsideJson(doc.value, 10), "{\"z\":1,\"a\"\u2026");
+    auto deep = ReadOutsideOrderedJson(Deep(100'000, "{\"k\":", "}"), {10'000'000, 64});
+    EXPECT_FALSE(deep);
+    EXPECT_TRUE(deep.value.is_null());
+    EXPECT_NE(deep.error.find("limit of 64"), std::string::npos);
+    EXPECT_FALSE(ReadOutsideOrderedJson(std::string(1001, ' ') + "1", {1000, 3}));
+}

@@ -196,4 +196,17 @@ TEST_F(SceneInputTest, PlayerSettingsOfTheWrongKindAreErrorsAndKeepTheirValue) {
     EXPECT_EQ(config.platform, RuntimePlatform::Android);
     EXPECT_EQ(config.safeArea.width, 0.0f);
     EXPECT_EQ(Errors(), 9u);
+
+    // A configuration file is read within its limits: one past them is refused whole, with the reason.
+    dir.Write("config.json", R"({"screenWidth": 640, "x": )" + Nested(30000) + "}");
+    EXPECT_NE(ZKTest::MessageOf([&] { config.ApplyArguments({"--config=" + (dir / "config.json").string()}); })
+                  .find("nests deeper than its limit of 1000 levels"),
+              std::string::npos);
+    dir.Write("config.json", R"({"screenWidth": 640, "pad": ")" + std::string(2 << 20, ' ') + "\"}");
+    EXPECT_NE(ZKTest::MessageOf([&] { config.LoadFile((dir / "config.json").string()); }).find("over its limit"),
+              std::string::npos);
+    EXPECT_EQ(config.screenWidth, 800);
+    dir.Write("config.json", R"({"screenWidth": 640})");
+    config.LoadFile((dir / "config.json").string());
+    EXPECT_EQ(config.screenWidth, 640);
 }

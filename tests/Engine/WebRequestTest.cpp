@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/Gzip.h"
 #include "Engine/WebRequest.h"
 #include "Engine/WebRequestService.h"
 #include "support/LoopbackServer.h"
@@ -296,6 +297,56 @@ TEST_F(WebRequestTest, BrokenContentEncodingIsDataProcessingError) {
     auto request = Run(WebRequest::Get(server.Url("/gz")));
     EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
     EXPECT_TRUE(request->Error().has_value());
+}
+
+TEST_F(WebRequestTest, AnAnswerPastItsLimitFailsCountedAfterInflating) {
+    const std::string big(100000, 'a');
+    const auto packed = Engine::Gzip::Compress(std::span(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    ASSERT_LT(packed.size(), 1000u);
+    server.Get("/plain", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    server.Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset < big.size()) sink.write(big.data() + offset, std::min<size_t>(4096, big.size() - offset));
+            else sink.done();
+            return true;
+        });
+    });
+    server.Get("/bomb", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(std::string(packed.begin(), packed.end()), "text/plain");
+    });
+    struct Case {
+        const char* path;
+        uint64_t limit;
+        bool ok;
+    } cases[] = {
+        {"/plain", 0, true},     {"/plain", 100000, true},  {"/plain", 99999, false}, {"/chunked", 100000, true},
+        {"/chunked", 5000, false}, {"/bomb", 100000, true}, {"/bomb", 99999, false},   {"/bomb", 4000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+        auto request = WebRequest::Get(server.Url(c.path));
+        request->SetMaxResponseBytes(c.limit);
+        Run(request);
+        if (c.ok) {
+            EXPECT_EQ(request->Result(), WebRequestResult::Success);
+            EXPECT_EQ(request->Text(), big);
+        } else {
+            EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
+            EXPECT_EQ(request->Error().value_or(""),
+                      "The answer is larger than its limit of " + std::to_string(c.limit) + " bytes");
+            EXPECT_TRUE(request->Data().empty());
+        }
+    }
+    // A download to a file past its limit leaves the target as it was.
+    auto target = dir.Write("limited.bin", "old");
+    auto file = WebRequest::Get(server.Url("/chunked"));
+    file->SetMaxResponseBytes(50000);
+    file->DownloadToFile(target);
+    Run(file);
+    EXPECT_EQ(file->Result(), WebRequestResult::DataProcessingError);
+    EXPECT_EQ(ZKTest::ReadFile(target), "old");
+    EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
 
 TEST_F(WebRequestTest, DownloadToFileReplacesTheTargetOnlyOnSuccess) {

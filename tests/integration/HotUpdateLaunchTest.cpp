@@ -152,6 +152,10 @@ TEST(DemoLaunch, TheScreenShowsTheDownloadAndARetryAlertAnsweredByAClickThenTheN
     EXPECT_EQ(said.find("[Assembly-Game 1.0.0]"), std::string::npos) << said;
     EXPECT_NE(said.find("[demo] the game is running; quitting"), std::string::npos) << said;
     EXPECT_FALSE(ReadAll(work / "run" / "gate-requests.log").empty());
+    // The sample app package has its channel configuration: the SDK starts with its game id, without an error.
+    const std::string log = ReadAll(work / "run" / "player.err");
+    EXPECT_EQ(log.find("InitSDK init Exception"), std::string::npos) << log;
+    EXPECT_NE(log.find("NorvaneSDK Init: (1001, "), std::string::npos) << log;
 }
 
 TEST_F(HotUpdateLaunch, NewHotCodeAfterLoadingBeganQuitsTheAppForARestart) {
@@ -231,6 +235,7 @@ TEST_F(HotUpdateLaunch, NewHotCodeAfterLoadingBeganQuitsTheAppForARestart) {
     EXPECT_NE(said.find("text field content: Application restart required.\n"), std::string::npos) << said;
     EXPECT_NE(said.find("[screen] click Alert/btnLeft [Confirm]\n"), std::string::npos) << said;
     EXPECT_TRUE(log.Contains("needs to restart app."));
+    EXPECT_FALSE(log.Contains(Engine::LogType::Error, "InitSDK init Exception"));  // the package has its channel.csc
     ZK::Game::AOTGameEntry::Reset();
     ZK::Game::BundleHotUpdateService::ViewFactory = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "Engine/Bundles/CacheFileSystem.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/ManifestFiles.h"
+#include "Engine/JsonValue.h"
 
 namespace Engine::Bundles {
 
@@ -34,17 +35,15 @@ BundleResult BuildinFileSystem::Load() {
     auto text = BundleFileIO::Read(path, ManifestFiles::kMaxManifestSize);
     if (!text) return BundleResult::Failure(EBundleFailure::Io, "cannot read " + path.string());
     const std::string where = std::string(kListFileName) + " of package " + m_Parameters.package + ": ";
-    json doc;
-    try {
-        doc = json::parse(*text);
-    } catch (const json::exception& e) {
-        return Malformed(where + "not valid JSON: " + e.what());
-    }
+    OutsideJson read = ReadOutsideJson(*text, {ManifestFiles::kMaxManifestSize, kMaxListNesting});
+    if (!read) return Malformed(where + "not valid JSON: " + read.error);
+    const json& doc = read.value;
     if (!doc.is_object() || !doc.contains("package") || !doc["package"].is_string() || !doc.contains("version") ||
         !doc["version"].is_string() || !doc.contains("files") || !doc["files"].is_array())
         return Malformed(where + "needs \"package\", \"version\" and a list \"files\"");
     if (doc["package"].get<std::string>() != m_Parameters.package)
-        return Malformed(where + "it lists the files of package \"" + doc["package"].get<std::string>() + "\"");
+        return Malformed(where + "it lists the files of package \"" + QuoteOutside(doc["package"].get<std::string>()) +
+                         "\"");
     const std::string version = doc["version"].get<std::string>();
     if (auto e = FileNameRules::CheckNameToken("version", version); e.Failed()) return Malformed(where + e.Reason());
     std::map<std::string, Entry> files;

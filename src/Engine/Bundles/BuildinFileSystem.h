@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,8 @@ struct BuildinFileSystemParameters {
 class BuildinFileSystem {
 public:
     static constexpr const char* kListFileName = "BuildinFileManifest.json";
+    // The list is read within the manifest size limit and this many levels of nesting (it has three).
+    static constexpr size_t kMaxListNesting = 16;
 
     // Throws BundleError for a bad platform or package name.
     explicit BuildinFileSystem(BuildinFileSystemParameters parameters);

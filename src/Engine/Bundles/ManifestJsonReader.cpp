@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Engine/Bundles/BundleTypes.h"
+#include "Engine/JsonValue.h"
 
 namespace Engine::Bundles {
 
@@ -36,7 +37,7 @@ public:
     bool start_array(std::size_t) override { return Open(json::array()); }
     bool end_array() override { return Close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        error = ex.what();
+        error = "not valid JSON: " + QuoteOutside(std::string_view(ex.what()), 160);
         return false;
     }
 
@@ -64,6 +65,11 @@ private:
     }
 
     bool Open(json&& container) {
+        // Checked before anything deeper is built.
+        if (m_Open.size() >= ManifestJsonReader::kMaxNesting) {
+            error = "it nests deeper than its limit of " + std::to_string(ManifestJsonReader::kMaxNesting) + " levels";
+            return false;
+        }
         const bool topLevelList =
             container.is_array() && m_Open.size() == 1 && m_Open.back() == &root && root.is_object();
         json* placed = Place(std::move(container));
@@ -106,7 +112,7 @@ private:
 json ManifestJsonReader::Read(std::string_view text, const std::vector<std::string>& lists, const OnEntry& onEntry) {
     StreamingBuilder builder(lists, onEntry);
     const bool ok = json::sax_parse(text.begin(), text.end(), &builder);
-    if (!ok) throw BundleError("manifest refused: not valid JSON: " + builder.error);
+    if (!ok) throw BundleError("manifest refused: " + builder.error);
     return std::move(builder.root);
 }
 

@@ -13,6 +13,7 @@
 #include "Engine/Bundles/HashStream.h"
 #include "Engine/Bundles/ManifestJsonReader.h"
 #include "Engine/Bundles/ManifestSignature.h"
+#include "Engine/JsonValue.h"
 
 namespace Engine::Bundles {
 
@@ -30,7 +31,8 @@ bool BundleInfo::HasAnyTag(const std::vector<std::string>& wanted) const {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& text) { throw BundleError("manifest refused: " + text); }
+// The reasons quote names from the manifest: cut, so a reason stays short whatever the manifest holds.
+[[noreturn]] void Refuse(const std::string& text) { throw BundleError("manifest refused: " + QuoteOutside(text, 300)); }
 
 bool IsSha256Hex(std::string_view s) {
     if (s.size() != 64) return false;

@@ -114,8 +114,17 @@ thread_local bool t_ReportingFileFailure = false;
 LogLevel Log::GetLogLevel() { return State().level.load(); }
 void Log::SetLogLevel(LogLevel level) { State().level.store(level); }
 
+bool Log::Passes(LogLevel level) {
+    if (GetLogLevel() > level) return false;
+    // A line the engine's filter drops is not formatted either.
+    const Engine::LogType type = level == LogLevel::Trace || level == LogLevel::Warning ? Engine::LogType::Warning
+                                 : level == LogLevel::Error                             ? Engine::LogType::Error
+                                                                                        : Engine::LogType::Log;
+    return Engine::Debug::Passes(type);
+}
+
 void Log::DoLog(std::string_view szMsg, std::optional<Args> args, LogLevel emLevel) {
-    if (GetLogLevel() > emLevel) return;
+    if (!Passes(emLevel)) return;
     std::string message = args ? Engine::FormatComposite(szMsg, *args) : std::string(szMsg);
     std::string line = Engine::Format("[{0}]{1}\n\n", LocalTimeOfDay(), message);
     switch (emLevel) {

@@ -163,9 +163,12 @@ public:
     static void LogFileCallbackHandler(const std::string& condition, const std::string& stacktrace, LogLevel type);
 
 private:
+    // Whether a line of `level` passes this logger's threshold and the engine's filter; nothing is formatted for a
+    // line that does not.
+    static bool Passes(LogLevel level);
     template <class... A>
     static void DoLogWith(std::string_view log, LogLevel level, const A&... args) {
-        if (GetLogLevel() > level) return;
+        if (!Passes(level)) return;
         const Engine::FormatArg list[] = {Engine::FormatArg(args)...};
         DoLog(log, Args(list), level);
     }

@@ -33,6 +33,7 @@
 #include "Engine/BuiltinResources.h"
 #include "Engine/Format.h"
 #include "Engine/Input.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/StoredPreferences.h"
@@ -205,7 +206,10 @@ void Util::LoadLanguageConfig() {
         s.languageInitFlag = true;
         return;
     }
-    nlohmann::json doc = nlohmann::json::parse(*text);
+    // A table of the game's languages: a few dozen entries of three members.
+    Engine::OutsideJson read = Engine::ReadOutsideJson(*text, {1 << 20, 16});
+    if (!read) throw std::runtime_error("language_code: " + read.error);
+    const nlohmann::json& doc = read.value;
     if (!doc.is_array()) throw std::runtime_error("language_code: the table is not a JSON array");
     std::map<std::string, GameLanguageConfig> games;
     std::set<std::string> display;
@@ -217,7 +221,8 @@ void Util::LoadLanguageConfig() {
         auto ready = element.find("i18n_ready");
         entry.i18n_ready = ready != element.end() && ready->is_boolean() && ready->get<bool>();
         if (games.count(entry.name))
-            throw std::runtime_error("language_code: the name \"" + entry.name + "\" appears twice");
+            throw std::runtime_error("language_code: the name \"" + Engine::QuoteOutside(entry.name) +
+                                     "\" appears twice");
         if (entry.i18n_ready) display.insert(entry.code);
         std::string name = entry.name;
         games.emplace(std::move(name), std::move(entry));

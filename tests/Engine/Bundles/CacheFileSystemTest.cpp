@@ -283,6 +283,16 @@ TEST_F(BundleCache, BuiltinFilesServeBundlesAndCopyTheirManifest) {
     EXPECT_FALSE(buildin.HasList());
     BundleFileIO::WriteAtomic(list, "{", buildin.Root());
     EXPECT_EQ(buildin.Load().Kind(), EBundleFailure::Format);
+    // Past its nesting limit, or naming another package at length: refused, the reason short.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string longName = std::string(100000, 'p');
+    for (const std::string& bad : {R"({"package": "main", "x": )" + deep + "}",
+                                   R"({"package": ")" + longName + R"(", "version": "1.0.0", "files": []})"}) {
+        BundleFileIO::WriteAtomic(list, bad, buildin.Root());
+        auto refused = buildin.Load();
+        EXPECT_EQ(refused.Kind(), EBundleFailure::Format);
+        EXPECT_LT(refused.Reason().size(), 400u);
+    }
     // No list: no built-in files, no error.
     BuildinFileSystem none({tree.app, "Android", "absent", tree.keys.publicKeyPem, false, false});
     EXPECT_TRUE(none.Load().Succeeded());

@@ -126,6 +126,14 @@ TEST(BundleManifest, RefusesBadManifestsWithAClearReason) {
     }
     EXPECT_NE(ParseError("{\"format\": 1,").find("not valid JSON"), std::string::npos);
     EXPECT_NE(ParseError("[]").find("not a JSON object"), std::string::npos);
+    // Outside input however it is signed: nesting checked while parsing, and every reason short.
+    std::string deep = GoodManifest().dump();
+    deep.insert(deep.size() - 1, ",\"x\":" + std::string(100000, '[') + std::string(100000, ']'));
+    EXPECT_NE(ParseError(deep).find("nests deeper than its limit of 64 levels"), std::string::npos);
+    json longName = GoodManifest();
+    longName["assets"][0]["bundle"] = std::string(100000, 'b');
+    EXPECT_LT(ParseError(longName.dump()).size(), 400u);
+    EXPECT_LT(ParseError("{\"format\": \"" + std::string(100000, 'f')).size(), 400u);
 }
 
 TEST(BundleManifest, VerifyChecksHashAndSignature) {

@@ -82,6 +82,13 @@ TEST_F(LogFixture, TheThresholdDropsLowerLevelsBeforeFormatting) {
     Log::Warning("w");
     Log::Info("i");
     EXPECT_EQ(capture.Size(), 0u);
+    // A line the engine's filter drops is not formatted either, whatever this logger's threshold.
+    Log::SetLogLevel(LogLevel::All);
+    Engine::Debug::SetFilterLogType(LogType::Error);
+    EXPECT_NO_THROW(Log::Info("{9}", 1));
+    EXPECT_NO_THROW(Log::Warning("{9}", 1));
+    Engine::Debug::SetFilterLogType(LogType::Log);
+    EXPECT_EQ(capture.Size(), 0u);
 }
 
 TEST_F(LogFixture, OnlyMessagesWithArgumentsAreFormatted) {

@@ -235,6 +235,9 @@ TEST_F(UtilFixture, AMissingTableIsLoggedOnceAndABrokenOneReachesTheCaller) {
         LanguageTable(bad);
         EXPECT_ANY_THROW(Util::LoadLanguageConfig()) << bad;
     }
+    LanguageTable("[" + std::string(100000, '[') + std::string(100000, ']') + "]");
+    EXPECT_EQ(ZKTest::MessageOf([] { Util::LoadLanguageConfig(); }),
+              "language_code: the document nests deeper than its limit of 16 levels");
     // A failed load is tried again.
     LanguageTable(R"([{"name":"English","code":"en","i18n_ready":true}])");
     EXPECT_TRUE(Util::I18NReady("en"));

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "Engine/BuiltinResources.h"
+#include "Engine/JsonValue.h"
 
 namespace ZK::FW {
 
@@ -11,7 +14,9 @@ std::shared_ptr<BuildinFileManifest> BuildinFileManifest::Load() {
     std::optional<std::string> text = Engine::BuiltinResources::LoadText(kResourceName);
     if (!text) return nullptr;
     try {
-        nlohmann::json doc = nlohmann::json::parse(*text);
+        Engine::OutsideJson read = Engine::ReadOutsideJson(*text, kLimits);
+        if (!read) throw std::runtime_error(read.error);
+        const nlohmann::json& doc = read.value;
         auto manifest = Engine::MakeObject<BuildinFileManifest>();
         manifest->SetName(kResourceName);
         const nlohmann::json& files = doc.at("BuildinFiles");

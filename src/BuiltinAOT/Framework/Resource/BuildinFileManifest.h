@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/JsonValue.h"
 #include "Engine/Object.h"
 
 namespace ZK::FW {
@@ -22,8 +23,11 @@ public:
 
     std::vector<Element> BuildinFiles;
 
-    // The built-in resource, or nullptr when there is none. A resource that is not such a JSON object is an
-    // error line through the framework log and nullptr.
+    // An entry per built-in bundle file, some 150 bytes each: room for a few hundred thousand.
+    static constexpr Engine::JsonLimits kLimits{64ull << 20, 16};
+
+    // The built-in resource, or nullptr when there is none. A resource past kLimits or that is not such a JSON
+    // object is an error line through the framework log and nullptr.
     static std::shared_ptr<BuildinFileManifest> Load();
 };
 

@@ -22,12 +22,16 @@
 #include "Engine/Bundles/ResourcePackage.h"
 #include "Engine/HotCode/AotMetadata.h"
 #include "Engine/HotCode/ModuleRuntime.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/TextAsset.h"
 
 namespace ZK::Game {
 
 namespace {
+
+// The hot-code manifest names a few dozen modules at most, in two flat lists.
+constexpr Engine::JsonLimits kHotCodeManifestLimits{1 << 20, 16};
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -64,7 +68,7 @@ bool ReadNames(const nlohmann::json& object, const char* field, std::vector<std:
         const std::string text = name.get<std::string>();
         if (!Engine::HotCode::ModuleRuntime::IsValidModuleName(text)) {
             *error = fmt::format("module name \"{}\" in {} is not allowed (letters, digits, '.', '_', '-' only)",
-                                 text, field);
+                                 Engine::QuoteOutside(text), field);
             return false;
         }
         out.push_back(text);
@@ -123,11 +127,12 @@ std::optional<HotUpdateAssemblyConfig> ProcedureLoadAssembly::ParseHotCodeManife
                                                                                    std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
-    nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        *error = "not a JSON object";
+    Engine::OutsideJson read = Engine::ReadOutsideJson(json, kHotCodeManifestLimits);
+    if (!read || !read.value.is_object()) {
+        *error = read ? std::string("not a JSON object") : "not a JSON object: " + read.error;
         return std::nullopt;
     }
+    const nlohmann::json& root = read.value;
     HotUpdateAssemblyConfig config;
     if (!ReadNames(root, "PatchAOTAssemblies", config.PatchAOTAssemblies, error) ||
         !ReadNames(root, "HotUpdateAssemblies", config.HotUpdateAssemblies, error) ||

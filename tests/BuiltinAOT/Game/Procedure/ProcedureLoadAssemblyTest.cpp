@@ -230,4 +230,19 @@ TEST(HotCodeManifest, ReadsMembersInAnyLetterCaseAndDefaultsTheEntry) {
         EXPECT_FALSE(ProcedureLoadAssembly::ParseHotCodeManifest(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
     }
+    // Outside input: bounded in depth and size, and a bad name is quoted cut in the error.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<std::string, const char*> refused[] = {
+        {R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": [], "x": )" + deep + "}", "nests deeper than its limit"},
+        {R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": [], "x": ")" + std::string(2 << 20, 'x') + "\"}",
+         "over its limit of 1048576"},
+        {R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": [")" + std::string(100000, '/') + "\"]}",
+         "module name \"//"},
+    };
+    for (const auto& [text, reason] : refused) {
+        error.clear();
+        EXPECT_FALSE(ProcedureLoadAssembly::ParseHotCodeManifest(text, &error));
+        EXPECT_NE(error.find(reason), std::string::npos) << error.substr(0, 200);
+        EXPECT_LT(error.size(), 300u);
+    }
 }

@@ -55,9 +55,11 @@ Engine::Task<> SendAndWait(Request request, Engine::CancellationToken token) {
     }
 }
 
-Engine::Task<WebRequestMgr::WebRequestResult> PostJsonAwaitable(std::string url, std::string data, int timeOut) {
+Engine::Task<WebRequestMgr::WebRequestResult> PostJsonAwaitable(std::string url, std::string data, int timeOut,
+                                                                uint64_t maxResponseBytes) {
     RequirePlayer();
     Request request = MakeJsonRequest(url, data, timeOut);
+    request->SetMaxResponseBytes(maxResponseBytes);
     std::optional<std::string> interruption;
     try {
         auto send = Engine::SendWebRequest(request);
@@ -144,8 +146,9 @@ void RequireCallback(bool present) {
 WebRequestMgr::WebRequestMgr() = default;
 WebRequestMgr::~WebRequestMgr() = default;
 
-Engine::Task<WebRequestMgr::WebRequestResult> WebRequestMgr::PostJson(std::string url, std::string data, int timeOut) {
-    return PostJsonAwaitable(std::move(url), std::move(data), timeOut);
+Engine::Task<WebRequestMgr::WebRequestResult> WebRequestMgr::PostJson(std::string url, std::string data, int timeOut,
+                                                                      uint64_t maxResponseBytes) {
+    return PostJsonAwaitable(std::move(url), std::move(data), timeOut, maxResponseBytes);
 }
 
 void WebRequestMgr::PostJson(std::string url, std::string jsonParam, Callback callback, int customTimeout) {

@@ -48,8 +48,10 @@ public:
 
     // POSTs `data` (no body when empty) as "application/json;charset=utf-8" with a time-out of `timeOut`
     // whole seconds (0: none). A request interrupted by an exception (the player shutting down) ends as a
-    // ConnectionError carrying the exception's text.
-    Engine::Task<WebRequestResult> PostJson(std::string url, std::string data, int timeOut);
+    // ConnectionError carrying the exception's text. An answer of more than `maxResponseBytes` body bytes
+    // (counted after content decoding; 0: no limit) ends as a DataProcessingError with no body.
+    Engine::Task<WebRequestResult> PostJson(std::string url, std::string data, int timeOut,
+                                            uint64_t maxResponseBytes = 0);
 
     // The routine forms of the JSON POST: the callback gets (error, body) or (error, body, status), the error
     // empty on success, else the request's error text or "http error: {status}". A missing callback throws

@@ -11,6 +11,7 @@
 #include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "Engine/Application.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 
 namespace ZK::Game {
@@ -68,9 +69,10 @@ void AppConfig::LoadStage() {
     if (_initStageFlag) return;
     _initStageFlag = true;
     auto bytes = FW::SimpleRawFileAccess::ReadFromStreamingAssetPath("stage");
-    std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    std::string text = bytes && bytes->size() <= kMaxStageBytes ? std::string(bytes->begin(), bytes->end()) : "";
     std::string stage(Trim(text));
-    // A file that is missing, empty or not UTF-8 text leaves the build in production, the safe stage.
+    // A file that is missing, empty, longer than a stage name can be or not UTF-8 text leaves the build in production,
+    // the safe stage.
     bool validUtf8 = true;
     try {
         (void)json(stage).dump();
@@ -103,13 +105,14 @@ void AppConfig::LoadGateConfig() {
         Engine::Debug::LogError("Load config.json Error: the app package has no config.json.");
         return;
     }
-    json doc;
-    try {
-        doc = json::parse(bytes->begin(), bytes->end());
-    } catch (const json::exception& e) {
-        Engine::Debug::LogError(std::string("Load config.json Error: ") + e.what());
+    Engine::OutsideJson read =
+        Engine::ReadOutsideJson(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                kConfigLimits);
+    if (!read) {
+        Engine::Debug::LogError("Load config.json Error: " + read.error);
         return;
     }
+    const json& doc = read.value;
     if (!doc.is_object()) {
         Engine::Debug::LogError("Load config.json Error: the file is not a JSON object.");
         return;

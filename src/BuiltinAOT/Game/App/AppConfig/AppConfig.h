@@ -4,14 +4,16 @@
 // build markers "app_store_audit" and "3rd_test" of the app package.
 //
 // Each piece is read at most once per process, on first use; the loaded-once flag is set before the read, so a
-// failed read is not retried. A missing or malformed file is an engine error line and a fallback (stage
-// "Production"; an empty gate configuration), never an exception. LoadConfig also makes the gate configuration
-// and the built-in tips reachable to the resource library (LauncherServices). Main thread; static state.
+// failed read is not retried. A missing or malformed file, or one past its limits below, is an engine error line and
+// a fallback (stage "Production"; an empty gate configuration), never an exception. LoadConfig also makes the gate
+// configuration and the built-in tips reachable to the resource library (LauncherServices). Main thread; static state.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/GateConfig.h"
+#include "Engine/JsonValue.h"
 
 namespace ZK::Game {
 
@@ -24,6 +26,10 @@ public:
     static constexpr const char* Stage_Release = "Release";
     static constexpr const char* Stage_PreRelease = "PreRelease";
     static constexpr const char* Stage_Production = "Production";
+
+    // "config.json" holds a few stages of a few addresses each; a stage name is a word.
+    static constexpr Engine::JsonLimits kConfigLimits{1 << 20, 16};
+    static constexpr size_t kMaxStageBytes = 256;
 
     // Tri-state caches of the package markers: -1 not tested yet, 0 absent, 1 present.
     static inline int32_t AppStoreAuditFlag = -1;

@@ -14,9 +14,13 @@ namespace {
 constexpr const char* kTipsResource = "configI18nLoadingtips";
 }
 
-std::optional<std::vector<BuiltinI18N::TextMap>> BuiltinI18N::ReadJson(const std::string& content) {
-    nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
-    if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
+std::optional<std::vector<BuiltinI18N::TextMap>> BuiltinI18N::ReadJson(const std::string& content, std::string* error) {
+    Engine::OutsideJson read = Engine::ReadOutsideJson(content, kLimits);
+    if (!read || !read.value.is_array()) {
+        if (error) *error = read ? std::string("not a JSON array") : read.error;
+        return std::nullopt;
+    }
+    const nlohmann::json& doc = read.value;
     std::vector<TextMap> out;
     out.reserve(doc.size());
     for (const auto& element : doc) {
@@ -37,9 +41,10 @@ void BuiltinI18N::Load() {
         Engine::Debug::LogError(std::string("BuiltinI18N: the built-in resource ") + kTipsResource + " is missing.");
         return;
     }
-    auto rows = ReadJson(*text);
+    std::string error;
+    auto rows = ReadJson(*text, &error);
     if (!rows) {
-        Engine::Debug::LogError(std::string("BuiltinI18N: ") + kTipsResource + " is not a JSON array.");
+        Engine::Debug::LogError(std::string("BuiltinI18N: ") + kTipsResource + " is not a JSON array (" + error + ").");
         return;
     }
     size_t withoutId = 0;

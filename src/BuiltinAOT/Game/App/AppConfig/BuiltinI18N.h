@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/JsonValue.h"
+
 namespace ZK::Game {
 
 class BuiltinI18N {
@@ -20,9 +22,13 @@ public:
     // (`defaultValue` when not empty, else the id). A member present with an empty text is answered as it is.
     static std::string GetTip(const std::string& id, const std::string& defaultValue = {});
 
+    // A table of some hundred tips in some dozens of languages is a few hundred kilobytes.
+    static constexpr Engine::JsonLimits kLimits{8ull << 20, 16};
+
     // One map per array element (member name to member text; a member that is not a text keeps its JSON text);
-    // nullopt when `content` is not JSON or not an array. An element that is not an object gives an empty map.
-    static std::optional<std::vector<TextMap>> ReadJson(const std::string& content);
+    // nullopt (and the reason in `error`, when given) when `content` is past kLimits, not JSON or not an array. An
+    // element that is not an object gives an empty map.
+    static std::optional<std::vector<TextMap>> ReadJson(const std::string& content, std::string* error = nullptr);
 
     // Forgets the loaded table (tests).
     static void ResetForTests() { _tipsData.reset(); }

@@ -57,7 +57,8 @@ void BIEventTracker::NorvaneTrackEvent(const std::string& eventName, std::option
     o["device_language"] = Norvane::Util::GetLanguageShortName(Norvane::Util::GetLocalLanguage());
     AddIfNotEmpty(o, "server_id", ZK::FW::GlobalDataCache::Instance()->Get(InitSdk::ServerIDKey));
     const std::string text = o.dump();
-    if (!AppConfig::IsProduction()) Engine::Debug::Log(Engine::Format("NorvaneTrackEvent: ({0}, {1})", eventName, text));
+    if (!AppConfig::IsProduction() && Engine::Debug::Passes(Engine::LogType::Log))
+        Engine::Debug::Log(Engine::Format("NorvaneTrackEvent: ({0}, {1})", eventName, text));
     norvanesdk::NorvaneSDK::GetInstance()->NorvTrackEvent(eventName, text);
 }
 

@@ -15,9 +15,11 @@
 #include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
 #include "BuiltinAOT/Game/App/BI/BIEventTracker.h"
 #include "BuiltinAOT/Game/App/BI/LossTrack.h"
+#include "BuiltinAOT/Game/App/HotUpdateService/GateAnswer.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "Engine/Application.h"
 #include "Engine/Format.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "FrameworkAOT/Utility/Util.h"
 
@@ -28,35 +30,8 @@ namespace {
 using nlohmann::json;
 using Result = FW::WebRequestMgr::WebRequestResult;
 
-// A version the gate names: exactly three dot-separated decimal numbers that fit 32 bits. These texts end up
-// in manifest requests, cache clearing and "version.txt", so nothing looser is taken.
-bool IsPlainVersion(const std::string& text) {
-    int parts = 0;
-    size_t i = 0;
-    while (true) {
-        size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-        if (i == start || i - start > 10) return false;
-        if (std::stoll(text.substr(start, i - start)) > INT32_MAX) return false;
-        ++parts;
-        if (i == text.size()) break;
-        if (text[i] != '.') return false;
-        ++i;
-    }
-    return parts == 3;
-}
-
-// The first `count` characters of UTF-8 text.
-std::string Cut(const std::string& text, size_t count) {
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == count) return text.substr(0, i);
-            ++chars;
-        }
-    }
-    return text;
-}
+// The response text as the log lines show it: its first 500 characters, printable.
+constexpr size_t kLoggedResponseChars = 500;
 
 std::string Text(const std::optional<std::string>& s) { return s.value_or(std::string()); }
 
@@ -65,15 +40,6 @@ std::string Utf8(const std::optional<std::vector<uint8_t>>& bytes) {
 }
 
 }  // namespace
-
-struct GameVersionService::Answer {
-    bool isWhiteDevice = false;
-    EUpdateType updateType = EUpdateType::NoUpdate;
-    std::string target;
-    std::string preDownload;
-    std::optional<std::string> country;
-    bool isAudit = false;
-};
 
 GameVersionService::GameVersionService() { LauncherServices::GameVersionService = this; }
 
@@ -94,8 +60,8 @@ void GameVersionService::LoadInAppVersion() {
     try {
         m_InAppVersion = VersionCode(text);
     } catch (const std::exception& e) {
-        Engine::Debug::LogError("LoadInAppVersion: version.txt of the app package holds no version (" + text +
-                                "): " + e.what());
+        Engine::Debug::LogError("LoadInAppVersion: version.txt of the app package holds no version (" +
+                                Engine::QuoteOutside(text) + "): " + e.what());
         return;
     }
     FW::Log::Info("LoadInAppVersion {0}", m_InAppVersion.ToString());
@@ -111,7 +77,7 @@ void GameVersionService::LoadLocalVersion() {
             loaded = true;
         } catch (const std::exception& e) {
             // A damaged local file counts as missing: the in-app version takes its place and is written.
-            Engine::Debug::LogError("LoadLocalVersion: version.txt holds no version (" + Cut(text, 100) +
+            Engine::Debug::LogError("LoadLocalVersion: version.txt holds no version (" + Engine::QuoteOutside(text) +
                                     "), using the in-app version: " + e.what());
         }
     }
@@ -140,7 +106,7 @@ void GameVersionService::SaveLocalVersion(const std::string& version) {
         parsed = VersionCode();
     }
     if (!parsed.IsValid()) {
-        Engine::Debug::Log("SaveLocalVersion " + version + " is invalid.");
+        Engine::Debug::Log("SaveLocalVersion " + Engine::QuoteOutside(version) + " is invalid.");
         return;
     }
     FlushLocalVersion(parsed);
@@ -216,43 +182,16 @@ Engine::Task<Result> GameVersionService::RequestUpdateInfo() {
         result.Result = Engine::WebRequestResult::ConnectionError;
         result.ErrorDescription = "no web request manager is registered";
     } else {
-        result = co_await web->PostJson(address, body, CheckVersionTimeout);
+        result = co_await web->PostJson(address, body, CheckVersionTimeout, GateAnswer::kMaxBytes);
     }
-    FW::Log::Info(Engine::Format("RequestUpdateInfo response: err:{0}, rsp: {1}, code: {2}",
-                                 Text(result.ErrorDescription), result.ResponseContent, result.ResponseCode));
+    if (FW::Log::Passes(FW::Log::ELogLevel::Info))
+        FW::Log::Info("RequestUpdateInfo response: err:{0}, rsp: {1}, code: {2}", Text(result.ErrorDescription),
+                      Engine::QuoteOutside(result.ResponseContent, kLoggedResponseChars), result.ResponseCode);
     BI::BIEventTracker::TrackNetWorkEnd("25_check_update_end");
     co_return result;
 }
 
-std::optional<std::string> GameVersionService::ParseAnswer(const std::string& text, Answer& answer) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::string("the check-update answer is not a JSON object");
-    auto flag = [&](const char* name) {
-        auto it = doc.find(name);
-        return it != doc.end() && it->is_boolean() && it->get<bool>();
-    };
-    answer.isWhiteDevice = flag("isWhiteDevice");
-    answer.isAudit = flag("is_audit");
-    if (auto it = doc.find("UpdateType"); it != doc.end() && !it->is_null()) {
-        if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 4)
-            return "the check-update answer has an unknown UpdateType: " + it->dump();
-        answer.updateType = static_cast<EUpdateType>(it->get<int64_t>());
-    }
-    auto target = doc.find("target");
-    if (target == doc.end() || !target->is_string() || !IsPlainVersion(target->get<std::string>()))
-        return "the check-update answer has no valid target version: " +
-               (target == doc.end() ? std::string("(missing)") : target->dump());
-    answer.target = target->get<std::string>();
-    if (auto it = doc.find("preDownload"); it != doc.end() && !it->is_null()) {
-        if (!it->is_string() || (!it->get<std::string>().empty() && !IsPlainVersion(it->get<std::string>())))
-            return "the check-update answer has an invalid preDownload version: " + it->dump();
-        answer.preDownload = it->get<std::string>();
-    }
-    if (auto it = doc.find("country"); it != doc.end() && it->is_string()) answer.country = it->get<std::string>();
-    return std::nullopt;
-}
-
-void GameVersionService::Apply(const Answer& answer) {
+void GameVersionService::Apply(const GateAnswer& answer) {
     m_IsWhiteDevice = answer.isWhiteDevice;
     m_UpdateType = answer.updateType;
     m_RemoteVersion = VersionCode(answer.target);
@@ -271,7 +210,7 @@ void GameVersionService::Apply(const Answer& answer) {
         }
     }
     m_Country = answer.country.value_or(std::string());
-    Engine::Debug::Log("SetCountry: " + answer.country.value_or(std::string()));
+    Engine::Debug::Log("SetCountry: " + Engine::QuoteOutside(m_Country));
     m_IsAuditVersion = answer.isAudit;
 }
 
@@ -284,19 +223,19 @@ Engine::Task<std::string> GameVersionService::CheckUpdateVersionAsync(int autoRe
     }
     BI::LossTrack::Add(BI::LossTrack::LossReason::check_update_begin, "1");
     std::optional<Result> last;
-    std::optional<Answer> answer;
+    std::optional<GateAnswer> answer;
     std::string lastError;
     while (tries-- > 0) {
         last = co_await RequestUpdateInfo();
         std::optional<std::string> failure;
         if (last->Success()) {
-            Answer parsed;
-            failure = ParseAnswer(last->ResponseContent, parsed);
-            if (!failure) {
-                answer = parsed;
+            std::string error;
+            answer = GateAnswer::Read(last->ResponseContent, error);
+            if (answer) {
                 if (m_HotUpdateView) m_HotUpdateView->HideNetWorkIssueHint();
                 break;
             }
+            failure = std::move(error);
         } else {
             failure = last->ErrorDescription;
             if (!failure || failure->empty()) failure = std::string();
@@ -308,8 +247,9 @@ Engine::Task<std::string> GameVersionService::CheckUpdateVersionAsync(int autoRe
         }
         m_Country.clear();
         UseNextHost();
-        FW::Log::Error(Engine::Format("CheckUpdateVersion failed: err:\n" + std::string(29, ' ') + "{0}, rsp:{1}, code: {2}",
-                                      lastError, Cut(last->ResponseContent, 500), last->ResponseCode));
+        FW::Log::Error("CheckUpdateVersion failed: err:\n" + std::string(29, ' ') + "{0}, rsp:{1}, code: {2}",
+                       lastError, Engine::QuoteOutside(last->ResponseContent, kLoggedResponseChars),
+                       last->ResponseCode);
         co_await Engine::Delay(1.0);
     }
     if (!last) co_return std::string("unknown error.");

@@ -11,6 +11,9 @@
 // Failures: a failed try (network, HTTP, time-out, or an answer that is not a JSON object with a three-part
 // "target", an update type 0 to 4 and an empty or three-part "preDownload") is retried; after the last try the
 // check answers the error text. Nothing of a bad answer is taken over. Version-file writes throw to the caller.
+// The answer is outside input (GateAnswer.h): an answer past GateAnswer::kMaxBytes (counted after content
+// decoding) is a failed try, and every text built from an answer (the error text, the log lines, the retry alert)
+// quotes it cut: the response text at 500 characters, a bad value at a few dozen.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +28,8 @@
 #include "Engine/Task.h"
 
 namespace ZK::Game {
+
+struct GateAnswer;
 
 class GameVersionService final : public IGameVersionService, public FW::Singleton<GameVersionService> {
 public:
@@ -93,14 +98,11 @@ public:
     Engine::Task<std::string> CheckUpdateVersionAsync(int autoRetryTimes);
 
 private:
-    struct Answer;
     void LoadInAppVersion();
     void LoadLocalVersion();
     void UseNextHost();
     Engine::Task<FW::WebRequestMgr::WebRequestResult> RequestUpdateInfo();
-    // Reads a successful response; the error text when it cannot be used.
-    static std::optional<std::string> ParseAnswer(const std::string& text, Answer& answer);
-    void Apply(const Answer& answer);
+    void Apply(const GateAnswer& answer);
 
     EUpdateType m_UpdateType = EUpdateType::NoUpdate;
     VersionCode m_LocalVersion;

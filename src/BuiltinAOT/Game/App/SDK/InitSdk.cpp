@@ -16,12 +16,14 @@
 #include "BuiltinAOT/Game/App/BI/CustomDataTracker.h"
 #include "BuiltinAOT/Game/App/BI/LossTrack.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
+#include "BuiltinAOT/Game/App/SDK/SDKListener.h"
 #include "BuiltinAOT/Game/App/SDK/SdkConfig.h"
 #include "BuiltinAOT/Game/Debug/CrashReportTool.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "Engine/Application.h"
 #include "Engine/CrashAgent.h"
 #include "Engine/Format.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/WebRequest.h"
 #include "Engine/WebRequestAwait.h"
@@ -53,19 +55,38 @@ std::string Trim(std::string s) {
     return s.substr(b, e - b + 1);
 }
 
-// The record's member as an integer: a number, or a text of decimal digits. nullopt otherwise.
-std::optional<int64_t> IntegerOf(const nlohmann::json& v) {
-    if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
+// The record's member as a 32-bit integer: a number that is one exactly, or a text of decimal digits within range;
+// nullopt otherwise (never a truncated, wrapped or undefined conversion).
+std::optional<int32_t> IntegerOf(const nlohmann::json& v) {
+    if (v.is_number()) {
+        int32_t n = 0;
+        if (Engine::JsonTo(v, n)) return std::nullopt;
+        return n;
+    }
     if (v.is_string()) {
         try {
-            return ZK::FW::ConverterExtension::ToInt64(v.get<std::string>());
+            return ZK::FW::ConverterExtension::ToInt32(v.get<std::string>());
         } catch (const std::exception&) {
             return std::nullopt;
         }
     }
     return std::nullopt;
 }
+
+// A record of the Java side (or a record inside one), read within the SDK listener's limits; null when refused.
+nlohmann::json ReadRecord(std::string_view text) {
+    return Engine::ReadOutsideJson(text, SDKListener::kRecordLimits).value;
+}
+
+// The member `name` of an object; nullptr when `value` is no object or has no such member.
+const nlohmann::json* MemberOf(const nlohmann::json& value, const char* name) {
+    if (!value.is_object()) return nullptr;
+    auto it = value.find(name);
+    return it == value.end() ? nullptr : &*it;
+}
+
+// The characters of a record that the customer-service log lines keep.
+constexpr size_t kLoggedRecordChars = 200;
 
 const char* TrueFalse(bool v) {
     return v ? "True" : "False";
@@ -302,27 +323,32 @@ void InitSdk::GmChatOpenFAQ(const std::string& id) {
 }
 
 void InitSdk::GmChatOnPullUnReadMsg(const std::string& data) {
-    auto record = nlohmann::json::parse(data, nullptr, false);
-    std::optional<int64_t> badge;
-    if (record.is_object() && record.contains("data")) {
-        nlohmann::json inner = record["data"];
-        if (inner.is_string()) inner = nlohmann::json::parse(inner.get<std::string>(), nullptr, false);
-        if (inner.is_object() && inner.contains("badge")) badge = IntegerOf(inner["badge"]);
+    const nlohmann::json record = ReadRecord(data);
+    std::optional<int32_t> badge;
+    if (const nlohmann::json* inner = MemberOf(record, "data")) {
+        // "data" is the object, or a text holding it.
+        const nlohmann::json nested = inner->is_string() ? ReadRecord(inner->get_ref<const std::string&>()) : nullptr;
+        if (const nlohmann::json* count = MemberOf(inner->is_string() ? nested : *inner, "badge"))
+            badge = IntegerOf(*count);
     }
     if (!badge) {
         Engine::Debug::LogWarning("GmChatOnPullUnReadMsg: no unread count in the answer");
         return;
     }
-    _gmChatUnReadMsg = static_cast<int>(*badge);
-    Engine::Debug::Log(Engine::Format("TODO: unread message data: {0}---Count : {1}", data, _gmChatUnReadMsg));
+    _gmChatUnReadMsg = *badge;
+    if (Engine::Debug::Passes(Engine::LogType::Log))
+        Engine::Debug::Log(Engine::Format("TODO: unread message data: {0}---Count : {1}",
+                                          Engine::QuoteOutside(data, kLoggedRecordChars), _gmChatUnReadMsg));
 }
 
 void InitSdk::GmChatOnInit(const std::string& data) {
-    auto record = nlohmann::json::parse(data, nullptr, false);
-    std::optional<int64_t> code;
-    if (record.is_object() && record.contains("code")) code = IntegerOf(record["code"]);
+    const nlohmann::json record = ReadRecord(data);
+    std::optional<int32_t> code;
+    if (const nlohmann::json* member = MemberOf(record, "code")) code = IntegerOf(*member);
     _gmChatSDKInit = code && *code == 20000;
-    Engine::Debug::Log(Engine::Format("GmChatOnInit : {0}, data: {1}", _gmChatSDKInit, data));
+    if (Engine::Debug::Passes(Engine::LogType::Log))
+        Engine::Debug::Log(Engine::Format("GmChatOnInit : {0}, data: {1}", _gmChatSDKInit,
+                                          Engine::QuoteOutside(data, kLoggedRecordChars)));
 }
 
 void InitSdk::AiHelpShowAnonymous(const std::string& scene, const std::string& lan) {

@@ -1,11 +1,13 @@
 #include "BuiltinAOT/Game/App/SDK/SDKListener.h"
 
 #include <chrono>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "BuiltinAOT/Game/App/BI/LossTrack.h"
 #include "BuiltinAOT/Game/App/SDK/InitSdk.h"
 #include "Engine/Format.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "Engine/StoredPreferences.h"
 #include "FrameworkAOT/Utility/Log.h"
@@ -24,20 +26,46 @@ void CallLua(const std::string& event, const std::string& argument) {
     Norvane::LuaEvent::CallEvent(event, {Engine::LuaValue(argument)});
 }
 
+// A record of the Java side: a JSON object read within SDKListener::kRecordLimits, its members in the order given
+// (the handlers write it out again).
+std::optional<Json> ReadRecord(const std::string& text, std::string& error) {
+    Engine::OutsideOrderedJson read = Engine::ReadOutsideOrderedJson(text, SDKListener::kRecordLimits);
+    if (!read) {
+        error = read.error;
+        return std::nullopt;
+    }
+    if (!read.value.is_object()) {
+        error = "not a JSON object";
+        return std::nullopt;
+    }
+    return std::move(read.value);
+}
+
+// The record a handler reads again. Through NorvNativeBack only checked records arrive; a handler called with
+// anything else logs it as an error and does nothing.
+std::optional<Json> HandlerRecord(const std::string& data, const char* handler) {
+    std::string error;
+    auto record = ReadRecord(data, error);
+    if (!record) Engine::Debug::LogError(std::string("SDKListener.") + handler + ": the record is refused: " + error);
+    return record;
+}
+
 // A member as text: a text as it is, a number as its decimal text, anything else as JSON; "" when absent.
 std::string TextOf(const Json& record, const char* name) {
     if (!record.is_object()) return "";
     auto it = record.find(name);
     if (it == record.end() || it->is_null()) return "";
     if (it->is_string()) return it->get<std::string>();
-    return it->dump();
+    return it->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The record with "statusCode" set to `status` (in place when already there), as compact JSON.
-std::string WithStatus(const std::string& data, const char* status) {
-    Json record = Json::parse(data);
-    record["statusCode"] = status;
-    return record.dump();
+// The record with "statusCode" set to `status` (in place when already there), as compact JSON, handed to the Lua
+// event; nothing when the record is refused.
+void CallWithStatus(const char* event, const std::string& data, const char* status, const char* handler) {
+    auto record = HandlerRecord(data, handler);
+    if (!record) return;
+    (*record)["statusCode"] = status;
+    CallLua(event, record->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 std::string OnlyStatus(const char* status) {
@@ -101,27 +129,30 @@ void SDKListener::Start() {
 }
 
 void SDKListener::NorvNativeBack(const std::string& result) {
-    Json record = Json::parse(result, nullptr, false);
-    if (record.is_discarded() || !record.is_object() || !record.contains("event_name")) {
-        Engine::Debug::LogError(
-            "=======SDKListener=========NorvNativeBack================= not a callback record (no JSON object with "
-            "\"event_name\"); ignored");
+    std::string error;
+    auto record = ReadRecord(result, error);
+    if (record && !record->contains("event_name")) error = "no \"event_name\"";
+    if (!record || !error.empty()) {
+        Engine::Debug::LogError("=======SDKListener=========NorvNativeBack================= not a callback record (" +
+                                error + "); ignored");
         return;
     }
-    const std::string code = TextOf(record, "code");
-    const std::string eventName = TextOf(record, "event_name");
-    // The record itself may carry account ids, push tokens or payment data: only its name and code are logged.
-    Engine::Debug::Log("=======SDKListener=========NorvNativeBack=================" + eventName);
-    Engine::Debug::Log("code: " + code);
-    Engine::Debug::Log("eventName: " + eventName);
-    if (code != CODE_VALID) onErrorResult(eventName, code, TextOf(record, "message"), result);
+    const std::string code = TextOf(*record, "code");
+    const std::string eventName = TextOf(*record, "event_name");
+    // The record itself may carry account ids, push tokens or payment data: only its name and code are logged,
+    // quoted cut.
+    const std::string loggedName = Engine::QuoteOutside(eventName);
+    Engine::Debug::Log("=======SDKListener=========NorvNativeBack=================" + loggedName);
+    Engine::Debug::Log("code: " + Engine::QuoteOutside(code));
+    Engine::Debug::Log("eventName: " + loggedName);
+    if (code != CODE_VALID) onErrorResult(eventName, code, TextOf(*record, "message"), result);
     auto it = _functionMapper.find(eventName);
     if (it == _functionMapper.end()) {
         onCustomEvent(eventName, result);
         return;
     }
     Engine::Debug::Log("=======SDKListener=========DefaultEvent=================");
-    Engine::Debug::Log("eventName: " + eventName);
+    Engine::Debug::Log("eventName: " + loggedName);
     Engine::Debug::Log("===================================================");
     it->second(result);
 }
@@ -129,26 +160,28 @@ void SDKListener::NorvNativeBack(const std::string& result) {
 void SDKListener::onErrorResult(const std::string& eventName, const std::string& code, const std::string& message,
                                 const std::string& result) {
     Engine::Debug::Log("=======SDKListener=========onErrorResult=================");
-    Engine::Debug::Log("eventName: " + eventName);
-    Engine::Debug::Log("code: " + code);
-    Engine::Debug::Log("message: " + message);
+    Engine::Debug::Log("eventName: " + Engine::QuoteOutside(eventName));
+    Engine::Debug::Log("code: " + Engine::QuoteOutside(code));
+    Engine::Debug::Log("message: " + Engine::QuoteOutside(message, kLoggedMessageChars));
     Engine::Debug::Log("===================================================");
     CallLua("onErrorResult", result);
 }
 
 void SDKListener::onCustomEvent(const std::string& eventName, const std::string& result) {
     Engine::Debug::Log("=======SDKListener=========onCustomEvent=================");
-    Engine::Debug::Log("eventName: " + eventName);
+    Engine::Debug::Log("eventName: " + Engine::QuoteOutside(eventName));
     Engine::Debug::Log("===================================================");
     CallLua("onCustomEvent", result);
 }
 
 void SDKListener::OnCreateSDKAccount(const std::string& accountID) {
     if (accountID.empty()) return;
-    const std::string key = Engine::Format("{0}_{1}", LossTrack::ToString(LossTrack::LossReason::create_account),
-                                           accountID);
+    const std::string step = LossTrack::ToString(LossTrack::LossReason::create_account);
+    const std::string key = Engine::Format("{0}_{1}", step, accountID);
     const bool exists = Engine::StoredPreferences::HasKey(key);
-    Engine::Debug::Log(Engine::Format("onNorvLoginSuccess check key: {0}, exists: {1}", key, exists));
+    // Account ids never reach a log: the line names the key's form only.
+    if (Engine::Debug::Passes(Engine::LogType::Log))
+        Engine::Debug::Log(Engine::Format("onNorvLoginSuccess check key: {0}_<account id>, exists: {1}", step, exists));
     if (exists) return;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -166,14 +199,14 @@ void SDKListener::onInitFailed(const std::string&) {
 }
 
 void SDKListener::onNorvLoginSuccess(const std::string& data) {
-    Json record = Json::parse(data);
-    record["statusCode"] = "1";
+    auto record = HandlerRecord(data, "onNorvLoginSuccess");
+    if (!record) return;
+    (*record)["statusCode"] = "1";
     Norvane::Log::Info("sdk登录成功");
-    CallLua("Login", record.dump());
-    if (record.contains("data")) {
-        const Json& inner = record["data"];
+    CallLua("Login", record->dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (auto inner = record->find("data"); inner != record->end()) {
         std::string account;
-        if (inner.is_object()) account = TextOf(inner, "account_id");
+        if (inner->is_object()) account = TextOf(*inner, "account_id");
         OnCreateSDKAccount(account);
     }
     LossTrack::Add(LossTrack::LossReason::login_sdk_end, "1");
@@ -181,47 +214,47 @@ void SDKListener::onNorvLoginSuccess(const std::string& data) {
 
 void SDKListener::onNorvLoginFailed(const std::string& data) {
     Norvane::Log::Error("sdk登录失败");
-    CallLua("Login", WithStatus(data, "0"));
+    CallWithStatus("Login", data, "0", "onNorvLoginFailed");
 }
 
 void SDKListener::onNorvCancelLogin(const std::string& data) {
     CallLua("LoginCancel", data);
 }
 void SDKListener::onNorvBindSuccess(const std::string& data) {
-    CallLua("Bind", WithStatus(data, "1"));
+    CallWithStatus("Bind", data, "1", "onNorvBindSuccess");
 }
 void SDKListener::onNorvBindFailed(const std::string& data) {
-    CallLua("Bind", WithStatus(data, "0"));
+    CallWithStatus("Bind", data, "0", "onNorvBindFailed");
 }
 void SDKListener::onNorvBindCancel(const std::string&) {
     CallLua("Bind", OnlyStatus("-1"));
 }
 void SDKListener::unbindNorvSuccess(const std::string& data) {
-    CallLua("Unbind", WithStatus(data, "1"));
+    CallWithStatus("Unbind", data, "1", "unbindNorvSuccess");
 }
 void SDKListener::unbindNorvFailed(const std::string& data) {
-    CallLua("Unbind", WithStatus(data, "0"));
+    CallWithStatus("Unbind", data, "0", "unbindNorvFailed");
 }
 void SDKListener::onNorvUnBindCancel(const std::string&) {
     CallLua("Unbind", OnlyStatus("-1"));
 }
 void SDKListener::onNorvPaySuccess(const std::string& data) {
-    CallLua("GoogleRcharge", WithStatus(data, "1"));
+    CallWithStatus("GoogleRcharge", data, "1", "onNorvPaySuccess");
 }
 void SDKListener::onNorvPayFailed(const std::string& data) {
-    CallLua("GoogleRcharge", WithStatus(data, "0"));
+    CallWithStatus("GoogleRcharge", data, "0", "onNorvPayFailed");
 }
 void SDKListener::onNorvPayCancel(const std::string&) {
     CallLua("GoogleRcharge", OnlyStatus("0"));
 }
 void SDKListener::onNorvSkuSuccess(const std::string& data) {
-    CallLua("SkuDetail", WithStatus(data, "1"));
+    CallWithStatus("SkuDetail", data, "1", "onNorvSkuSuccess");
 }
 void SDKListener::onNorvSkuFailed(const std::string& data) {
-    CallLua("SkuDetail", WithStatus(data, "0"));
+    CallWithStatus("SkuDetail", data, "0", "onNorvSkuFailed");
 }
 void SDKListener::fireBaseToken(const std::string& data) {
-    InitSdk::OnFirebaseToken(TextOf(Json::parse(data), "data"));
+    if (auto record = HandlerRecord(data, "fireBaseToken")) InitSdk::OnFirebaseToken(TextOf(*record, "data"));
 }
 void SDKListener::onRewardLoadStateChanged(const std::string& data) {
     CallLua("onRewardLoadStateChanged", data);
@@ -280,16 +313,19 @@ void SDKListener::norv_switchAccountSuccess(const std::string& data) {
     CallLua("norv_switchAccountSuccess", data);
 }
 void SDKListener::VideoAdsInitResult(const std::string& data) {
-    Json record = Json::parse(data);
-    const Json code = record.is_object() && record.contains("code") ? record["code"] : Json();
-    if (code.is_number() && code == 20000)
+    auto record = HandlerRecord(data, "VideoAdsInitResult");
+    if (!record) return;
+    auto code = record->find("code");
+    if (code != record->end() && code->is_number() && *code == 20000)
         Engine::Debug::Log("norvVideoAdsInitResult: success.");
     else
-        Engine::Debug::LogError(Engine::Format("norvVideoAdsInitResult: failed, code:{0}", code.dump()));
+        Engine::Debug::LogError("norvVideoAdsInitResult: failed, code:" +
+                                (code == record->end() ? std::string("null") : Engine::QuoteOutsideJson(*code)));
     CallLua("VideoAdsInitResult", data);
 }
 void SDKListener::OnStorefrontInfo(const std::string& data) {
-    InitSdk::OnStorefrontInfo(TextOf(Json::parse(data), "countryCode"));
+    if (auto record = HandlerRecord(data, "OnStorefrontInfo"))
+        InitSdk::OnStorefrontInfo(TextOf(*record, "countryCode"));
 }
 
 }  // namespace ZK::Game

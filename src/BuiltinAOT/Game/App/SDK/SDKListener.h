@@ -5,14 +5,17 @@
 // A record whose code is not "20000" is first reported to the scripts as "onErrorResult" (with the whole record)
 // and then dispatched as usual; a name outside the table reaches the scripts as "onCustomEvent". Records are
 // logged with their event name and code only: the data of login, token, bind and pay answers (account ids, push
-// tokens, payment data) is never written to a log. A record that is not a JSON object, or has no "event_name",
-// is logged as an error and reaches no handler.
+// tokens, payment data) is never written to a log, and the name, code and message that are logged are quoted cut.
+// A record is outside input, read within kRecordLimits (size, and nesting checked while parsing): one past them,
+// one that is not a JSON object, or one without "event_name" is logged as an error and reaches no handler. A handler
+// called directly with such a record logs it as an error and does nothing.
 //
 // Main thread only; the engine delivers one callback at a time.
 #include <functional>
 #include <map>
 #include <string>
 
+#include "Engine/JsonValue.h"
 #include "Plugins/script/SDK/NorvaneSDKListener.h"
 
 namespace ZK::Game {
@@ -20,6 +23,11 @@ namespace ZK::Game {
 class SDKListener : public norvanesdk::NorvaneSDKListener {
 public:
     static constexpr const char* CODE_VALID = "20000";
+    // A record is a flat object of a few hundred bytes; a product list ("onNorvSkuSuccess") may hold some hundred
+    // kilobytes.
+    static constexpr Engine::JsonLimits kRecordLimits{1 << 20, 64};
+    // The characters of a failure's "message" that its log line keeps.
+    static constexpr size_t kLoggedMessageChars = 200;
     using Handler = std::function<void(const std::string& data)>;
 
     void Awake() override;

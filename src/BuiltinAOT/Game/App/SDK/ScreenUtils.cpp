@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "Engine/Application.h"
 #include "Engine/Cancellation.h"
@@ -67,7 +65,7 @@ Engine::Task<void> ScreenUtils::InitNotchScreen(Engine::JavaObject activity) {
 Engine::Task<void> ScreenUtils::CheckInitAndFetchNotchRects() {
     for (int waits = 0; !notchManagerInstance.Get<bool>("InitFlag") && waits < 3; ++waits) co_await Engine::Delay(0.05);
     _notchRectJson = notchManagerInstance.Call<std::string>("GetNotchRects");
-    Engine::Debug::Log("Notch Rects JSON: " + _notchRectJson);
+    Engine::Debug::Log("Notch Rects JSON: " + Engine::QuoteOutside(_notchRectJson, kLoggedNotchChars));
     ParseNotchRectsJson(_notchRectJson);
     ReCalcSafeArea();
     _initFlag = true;
@@ -75,34 +73,43 @@ Engine::Task<void> ScreenUtils::CheckInitAndFetchNotchRects() {
 
 void ScreenUtils::ParseNotchRectsJson(const std::string& json) {
     if (json.empty()) return;
-    try {
-        nlohmann::json doc = nlohmann::json::parse(json);
-        if (!doc.is_array()) throw std::invalid_argument("the notch rectangles are not an array");
-        for (const auto& e : doc) {
-            int left = e.at("left").get<int>(), right = e.at("right").get<int>();
-            int top = e.at("top").get<int>(), bottom = e.at("bottom").get<int>();
-            _notchRectList.push_back({static_cast<float>(left), static_cast<float>(top),
-                                      static_cast<float>(std::abs(static_cast<long long>(right) - left)),
-                                      static_cast<float>(std::abs(static_cast<long long>(top) - bottom))});
+    auto fail = [](const std::string& reason) {
+        Engine::Debug::LogError("ParseNotchRectsJson Failed to parse JSON: " + reason);
+    };
+    Engine::OutsideJson read = Engine::ReadOutsideJson(json, kNotchRectsLimits);
+    if (!read) return fail(read.error);
+    if (!read.value.is_array()) return fail("the notch rectangles are not an array");
+    for (const auto& e : read.value) {
+        if (!e.is_object()) return fail("a notch rectangle is not an object: " + Engine::QuoteOutsideJson(e));
+        int32_t sides[4] = {};
+        const char* const names[4] = {"left", "right", "top", "bottom"};
+        for (int i = 0; i < 4; ++i) {
+            auto it = e.find(names[i]);
+            if (it == e.end()) return fail(std::string("a notch rectangle has no \"") + names[i] + "\"");
+            if (auto error = Engine::JsonTo(*it, sides[i])) return fail(std::string("\"") + names[i] + "\": " + *error);
         }
-        for (const auto& r : _notchRectList)
-            Engine::Debug::Log(Engine::Format("Notch Rect - Left: {0}, Top: {1}, Right: {2}, Bottom: {3}", r.x, r.y,
-                                              r.x + r.width, r.y + r.height));
-    } catch (const std::exception& e) {
-        Engine::Debug::LogError(std::string("ParseNotchRectsJson Failed to parse JSON: ") + e.what());
+        const auto [left, right, top, bottom] = sides;
+        _notchRectList.push_back({static_cast<float>(left), static_cast<float>(top),
+                                  static_cast<float>(std::abs(static_cast<long long>(right) - left)),
+                                  static_cast<float>(std::abs(static_cast<long long>(top) - bottom))});
     }
+    for (const auto& r : _notchRectList)
+        Engine::Debug::Log(Engine::Format("Notch Rect - Left: {0}, Top: {1}, Right: {2}, Bottom: {3}", r.x, r.y,
+                                          r.x + r.width, r.y + r.height));
 }
 
 void ScreenUtils::ReCalcSafeArea() {
     Engine::Rect engine = Engine::Screen::SafeArea();
     size_t count = _notchRectList.size();
-    if (Approximately(engine.height, static_cast<float>(ScreenOriginalHeight)) &&
+    if (ScreenOriginalHeight > 0 && Approximately(engine.height, static_cast<float>(ScreenOriginalHeight)) &&
         Approximately(engine.width, static_cast<float>(ScreenOriginalWidth)) && (count == 1 || count == 2)) {
         float top = _notchRectList[0].height;
         float bottom = count == 2 ? _notchRectList[1].height : 0.0f;
         float height = static_cast<float>(Engine::Screen::Height());
         float scale = height / static_cast<float>(ScreenOriginalHeight);
-        SafeArea = {0, top * scale, static_cast<float>(Engine::Screen::Width()), height - (top + bottom) * scale};
+        // Notches taller than the screen leave an empty area at its bottom edge, never one outside it.
+        float y = std::clamp(top * scale, 0.0f, height);
+        SafeArea = {0, y, static_cast<float>(Engine::Screen::Width()), std::max(0.0f, height - y - bottom * scale)};
     } else {
         SafeArea = engine;
     }

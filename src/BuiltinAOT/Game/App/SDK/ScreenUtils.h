@@ -2,7 +2,8 @@
 // The part of the screen the game may fill without a notch or rounded corner covering it. The engine reports a
 // safe area of its own; when that area is the whole screen although the display has cut-outs, the notch-screen
 // library of the host Android app is asked for the cut-out rectangles and the safe area is computed from them
-// (the notch height counted into y). Also the screen size at start and the host activity's top padding.
+// (the notch height counted into y), and always stays inside the screen (never a negative size, however tall the
+// notches). Also the screen size at start and the host activity's top padding.
 //
 // Static state, main thread only (the notch set-up resumes at the frame update). Every call into the Android side
 // is guarded: failures are logged and leave the state as it was. ResetState() puts the state back to its first
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Engine/JavaBridge.h"
+#include "Engine/JsonValue.h"
 #include "Engine/MathTypes.h"
 #include "Engine/Task.h"
 
@@ -51,7 +53,15 @@ public:
     static void SetScreenTopPadding(int top);
     static void SaveScreenTopPadding();
 
-    // Appends the rectangles of a notch-rectangles text (a JSON array of {"left","right","top","bottom"}).
+    // A notch-rectangles text holds a rectangle or two of some 50 bytes each.
+    static constexpr Engine::JsonLimits kNotchRectsLimits{16 * 1024, 8};
+    // The characters of the notch-rectangles text that its log line keeps.
+    static constexpr size_t kLoggedNotchChars = 500;
+
+    // Appends the rectangles of a notch-rectangles text (a JSON array of {"left","right","top","bottom"}, each a
+    // 32-bit integer). The text is outside input, read within kNotchRectsLimits; a text past them, not such an array,
+    // or a member that is missing or not a 32-bit integer (4294967392, 96.75, 1e300) is the error line
+    // "ParseNotchRectsJson Failed to parse JSON: <reason>", the rectangles appended before it staying.
     static void ParseNotchRectsJson(const std::string& json);
     // Waits (up to three times 50 ms of game time) for the library's "InitFlag", then fetches the rectangles.
     static Engine::Task<void> CheckInitAndFetchNotchRects();

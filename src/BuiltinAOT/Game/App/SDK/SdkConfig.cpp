@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "BuiltinAOT/Framework/Resource/SimpleRawFileAccess.h"
+#include "Engine/JsonValue.h"
 #include "Engine/Log.h"
 #include "FrameworkAOT/Utility/Util.h"
 
@@ -21,22 +22,27 @@ std::optional<std::string> SdkConfig::GetValue(const std::string& key) {
 
 const nlohmann::json& SdkConfig::LoadFromJson() {
     if (ins) return *ins;
+    const std::string where = std::string("SdkConfig: ") + configFileName;
     auto bytes = ZK::FW::SimpleRawFileAccess::ReadFromStreamingAssetPath(configFileName);
-    if (!bytes || bytes->empty())
-        throw std::runtime_error(std::string("SdkConfig: the app package has no ") + configFileName);
+    if (!bytes) throw std::runtime_error(std::string("SdkConfig: the app package has no ") + configFileName);
     const std::string base64(bytes->begin(), bytes->end());
+    if (base64.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw std::runtime_error(where + " of the app package is empty");
+    if (base64.size() > kMaxFileBytes)
+        throw std::runtime_error(where + " is " + std::to_string(base64.size()) + " bytes, over its limit of " +
+                                 std::to_string(kMaxFileBytes));
     std::string text;
     try {
         auto decoded = Norvane::Util::FromBase64String(base64);
         text.assign(decoded.begin(), decoded.end());
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("SdkConfig: ") + configFileName + " is not Base64: " + e.what());
+        throw std::runtime_error(where + " is not Base64: " + e.what());
     }
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        throw std::runtime_error(std::string("SdkConfig: ") + configFileName + " does not hold a JSON object");
-    ins = std::move(parsed);
-    Engine::Debug::Log(ins->dump());
+    Engine::OutsideJson parsed = Engine::ReadOutsideJson(text, {kMaxFileBytes, kMaxNesting});
+    if (!parsed) throw std::runtime_error(where + " does not hold a JSON object: " + parsed.error);
+    if (!parsed.value.is_object()) throw std::runtime_error(where + " does not hold a JSON object");
+    ins = std::move(parsed.value);
+    Engine::Debug::Log(Engine::QuoteOutsideJson(*ins, kLoggedChars));
     return *ins;
 }
 

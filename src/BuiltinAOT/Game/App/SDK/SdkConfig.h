@@ -4,11 +4,13 @@
 // the channel name ("Channel") and the store app id of the other platform ("AppleAppID"); further members are
 // kept unread.
 //
-// The object is read once and cached, but only when the read succeeded: a missing file, text that is not Base64
-// or not a JSON object throws std::runtime_error (to the SDK start-up, whose launch guard logs it) and caches
-// nothing, so the next read tries again.
+// The object is read once and cached, but only when the read succeeded: a missing file, an empty one (nothing but
+// blanks), a file past kMaxFileBytes, text that is not Base64, or not a JSON object within kMaxNesting levels throws
+// std::runtime_error saying which (to the SDK start-up, whose launch guard logs it) and caches nothing, so the next
+// read tries again. The object is logged once read, quoted cut at kLoggedChars.
 //
 // Main thread only; the cache is a plain static.
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +20,10 @@ namespace ZK::Game {
 class SdkConfig {
 public:
     static constexpr const char* configFileName = "channel.csc";
+    // The file holds three short members; it may carry a few more.
+    static constexpr size_t kMaxFileBytes = 64 * 1024;
+    static constexpr size_t kMaxNesting = 16;
+    static constexpr size_t kLoggedChars = 500;
 
     static std::optional<std::string> GameId() { return GetValue("GameId"); }
     static std::optional<std::string> Channel() { return GetValue("Channel"); }

@@ -245,8 +245,9 @@ Engine::Task<BundleResourceMgr::ResourcePackagePtr> BundleResourceMgr::InitPacka
         if (update->Status() == Bundles::EOperationStatus::Succeeded) break;
         const std::string error = update->Error();
         if (tryCount <= silentRetryLimit) {
-            Engine::Debug::Log(Engine::Format("UpdatePackageManifestAsync failed (try {0}): {1} - Retrying silently...",
-                                              tryCount, error));
+            if (Engine::Debug::Passes(Engine::LogType::Log))
+                Engine::Debug::Log(Engine::Format(
+                    "UpdatePackageManifestAsync failed (try {0}): {1} - Retrying silently...", tryCount, error));
             auto wait = Engine::Delay(3);
             co_await wait;
             if (ended()) co_return nullptr;

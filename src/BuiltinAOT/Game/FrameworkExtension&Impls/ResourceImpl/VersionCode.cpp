@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BuiltinAOT/Framework/Utility/ConverterExtension.h"
+#include "Engine/JsonValue.h"
 
 namespace ZK::Game {
 
@@ -41,7 +42,8 @@ void VersionCode::SetVersion(std::optional<std::string_view> version) {
         if (dot == std::string_view::npos) break;
         rest.remove_prefix(dot + 1);
     }
-    if (parts.size() < 3) throw std::invalid_argument("Version is invalid: \"" + std::string(*version) + "\".");
+    if (parts.size() < 3)
+        throw std::invalid_argument("Version is invalid: \"" + Engine::QuoteOutside(*version) + "\".");
     // Parse every part before changing anything, so a failure leaves the version as it was.
     int32_t main = ZK::FW::ConverterExtension::ToInt32(parts[0]);
     int32_t sub = ZK::FW::ConverterExtension::ToInt32(parts[1]);

@@ -30,6 +30,10 @@ TEST_F(AppConfigTest, StageIsTrimmedAndAMissingOrUnreadableFileMeansProduction) 
         {"", "Production", false, false, true, true},
         {" \n\t", "Production", false, false, true, true},
         {"Rel\xff\xfe", "Production", false, false, true, true},
+        {"Releaseeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"
+         "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"
+         "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee",  // 257 bytes: no stage name
+         "Production", false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "(no file)");
@@ -128,6 +132,25 @@ TEST_F(AppConfigTest, AMissingOrMalformedConfigurationIsAnErrorAndAnEmptyConfigu
         EXPECT_TRUE(gate.BackupGates.empty());
         // A stage without its entry is the empty configuration without complaint; everything else is an error.
         EXPECT_EQ(engineLog.Count(Engine::LogType::Error), file && std::string(file).find("Release") != std::string::npos ? 0u : 1u);
+    }
+}
+
+TEST_F(AppConfigTest, AConfigurationPastItsLimitsIsAnErrorAndAnEmptyConfiguration) {
+    WritePackageFile("stage", "Production");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<std::string, const char*> files[] = {
+        {R"({"Production": {"Gate": "http://g", "x": )" + deep + "}}", "nests deeper than its limit of 16"},
+        {R"({"Production": {"Gate": "http://g"}, "pad": ")" + std::string(2 << 20, 'x') + "\"}", "over its limit"},
+    };
+    for (const auto& [file, reason] : files) {
+        ResetStatics();
+        WritePackageFile("config.json", file);
+        StartPlayer();
+        engineLog.Clear();
+        EXPECT_EQ(AppConfig::gateConfig().Gate, "");
+        auto errors = engineLog.Messages(Engine::LogType::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(reason), std::string::npos) << errors[0];
     }
 }
 

@@ -94,6 +94,12 @@ TEST(BuiltinI18NReadJson, ReadsArraysOfObjectsOnly) {
     EXPECT_EQ((*rows)[0].at("en"), "A");
     EXPECT_EQ((*rows)[0].at("n"), "5");
     EXPECT_TRUE((*rows)[1].empty());
+    // Outside input: refused past its nesting and size limits, with the reason.
+    std::string error;
+    EXPECT_FALSE(BuiltinI18N::ReadJson("[{\"id\": \"a\", \"x\": " + std::string(100000, '[') + "]}]", &error));
+    EXPECT_NE(error.find("nests deeper than its limit of 16"), std::string::npos) << error;
+    EXPECT_FALSE(BuiltinI18N::ReadJson("[\"" + std::string(9 << 20, 't') + "\"]", &error));
+    EXPECT_NE(error.find("over its limit"), std::string::npos) << error;
 }
 
 }  // namespace

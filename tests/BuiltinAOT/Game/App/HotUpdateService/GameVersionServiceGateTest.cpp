@@ -122,9 +122,50 @@ TEST_F(GameVersionServiceGateTest, AFailureLogsTheResponseCutTo500Characters) {
     for (const auto& line : logHelper->lines)
         if (line.level == ZKTest::RecordingLogHelper::ELogLevel::Error) errors.push_back(line.message);
     ASSERT_EQ(errors.size(), 1u);
-    const std::string tail = ", rsp:" + std::string(500, 'y') + ", code: 503";
+    const std::string tail = ", rsp:" + std::string(500, 'y') + "\u2026, code: 503";
     ASSERT_GE(errors[0].size(), tail.size());
     EXPECT_EQ(errors[0].substr(errors[0].size() - tail.size()), tail);
+}
+
+// A hostile answer of any shape or size is one failed try whose error text, log lines and retry alert stay short.
+TEST_F(GameVersionServiceGateTest, AHostileAnswerIsAFailedTryQuotedShort) {
+    auto deep = [](size_t levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); };
+    const std::string good = R"("UpdateType":1,"target":"1.0.5","preDownload":"")";
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* error;
+    } cases[] = {
+        {"target 300,000 levels deep", R"({"UpdateType":1,"target":)" + deep(300000) + "}",
+         "The answer is larger than its limit of 65536 bytes"},
+        {"UpdateType 30,000 levels deep", R"({"target":"1.0.5","UpdateType":)" + deep(30000) + "}",
+         "nests deeper than its limit of 32 levels"},
+        {"preDownload 30,000 levels deep", R"({"target":"1.0.5","preDownload":)" + deep(30000) + "}",
+         "nests deeper than its limit of 32 levels"},
+        {"a long bad target", R"({"UpdateType":1,"target":")" + std::string(60000, '7') + "\"}",
+         "no valid target version: \"777777"},
+        {"a long bad preDownload", R"({"target":"1.0.5","preDownload":")" + std::string(60000, 'p') + "\"}",
+         "invalid preDownload version: \"pppp"},
+        {"a 20 MB answer", "{" + good + R"(,"pad":")" + std::string(20 << 20, 'z') + "\"}",
+         "The answer is larger than its limit of 65536 bytes"},
+        {"UpdateType past 32 bits", R"({"target":"1.0.5","UpdateType":4294967297})", "unknown UpdateType: 4294967297"},
+    };
+    Start("Develop");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gates[0]->SetFaults({{GateFault::Kind::Status, 200, c.body, 0, 1}});
+        logHelper->lines.clear();
+        engineLog.Clear();
+        const std::string error = Check(1);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error.substr(0, 300);
+        EXPECT_LT(error.size(), 300u);
+        // What the launch shows the player: "Query version failed : " + error + ".".
+        for (const auto& line : logHelper->lines) EXPECT_LT(line.message.size(), 1200u) << line.message.substr(0, 300);
+        for (const auto& entry : engineLog.Entries()) EXPECT_LT(entry.message.size(), 1200u);
+        EXPECT_EQ(service->UpdateType(), UpdateType::NoUpdate);
+        EXPECT_EQ(service->RemoteVersion().ToString(), "1.0.0");
+    }
+    EXPECT_EQ(Check(1), "");  // the gate's own answer after them is taken
 }
 
 TEST_F(GameVersionServiceGateTest, InProductionFailuresRotateThroughTheBackupGates) {

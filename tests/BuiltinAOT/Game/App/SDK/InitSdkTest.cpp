@@ -131,6 +131,13 @@ TEST_F(InitSdkTest, CustomerServiceStateFollowsTheAnswers) {
     EXPECT_EQ(InitSdk::OnPullAIHelpUnreadMessageCount(), 3);  // the same player keeps the count
     InitSdk::GmChatOnPullUnReadMsg("not json");
     EXPECT_EQ(InitSdk::GmChatGetMsgCount(), 3);
+    // Counts that no 32-bit integer holds exactly are no count, never truncated or wrapped.
+    for (const char* bad : {"96.75", "1e300", "4294967297", "\"99999999999\"", "-1e20"}) {
+        InitSdk::GmChatOnPullUnReadMsg(std::string(R"({"data":{"badge":)") + bad + "}}");
+        EXPECT_EQ(InitSdk::GmChatGetMsgCount(), 3) << bad;
+    }
+    InitSdk::GmChatOnPullUnReadMsg(R"({"data":{"badge":7.0}})");
+    EXPECT_EQ(InitSdk::GmChatGetMsgCount(), 7);
 
     InitSdk::GmChatOnInit(R"({"code":20000})");
     EXPECT_TRUE(InitSdk::GmChatSDKInit());
@@ -138,6 +145,8 @@ TEST_F(InitSdkTest, CustomerServiceStateFollowsTheAnswers) {
     EXPECT_FALSE(InitSdk::GmChatSDKInit());
     InitSdk::GmChatOnInit(R"({"code":"20000"})");
     EXPECT_TRUE(InitSdk::GmChatSDKInit());
+    InitSdk::GmChatOnInit(R"({"code":4294987296})");  // 20000 + 2^32
+    EXPECT_FALSE(InitSdk::GmChatSDKInit());
 
     Record({"SetToken", "OnStorefrontInfo"});
     InitSdk::OnFirebaseToken("tok");

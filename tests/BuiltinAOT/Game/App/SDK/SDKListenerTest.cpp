@@ -134,6 +134,52 @@ TEST_F(SDKListenerTest, RecordsThatAreNotCallbacksReachNoHandler) {
     EXPECT_EQ(log.Messages(Engine::LogType::Error).size(), 4u);
 }
 
+// Records past the size or nesting limit are refused like records that are not JSON; what is logged is cut.
+TEST_F(SDKListenerTest, HostileRecordsReachNoHandlerAndAreLoggedShort) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string d = R"(,"data":)" + deep;
+    const std::vector<std::string> refused = {
+        Rec("onNorvBindSuccess", "\"20000\"", d),
+        Rec("onNorvLoginSuccess", "\"20000\"", d),
+        Rec("fireBaseToken", "\"20000\"", d),
+        Rec("norvUnReadMessage", "\"20000\"", d),
+        R"({"event_name":"onNorvBindSuccess","code":)" + deep + "}",
+        R"({"code":"20000","event_name":)" + deep + "}",
+        Rec("onNorvPaySuccess", "\"20000\"", R"(,"pad":")" + std::string(2 << 20, 'x') + "\""),
+    };
+    for (const auto& record : refused) {
+        SCOPED_TRACE(record.substr(0, 60));
+        log.Clear();
+        listener->NorvNativeBack(record);
+        EXPECT_EQ(Events(), std::vector<std::string>{});
+        ASSERT_EQ(log.Messages(Engine::LogType::Error).size(), 1u);
+        EXPECT_NE(log.Messages(Engine::LogType::Error)[0].find("not a callback record"), std::string::npos);
+        EXPECT_LT(log.Messages(Engine::LogType::Error)[0].size(), 300u);
+    }
+    // A handler called with such a record directly refuses it too; so does the unread count.
+    log.Clear();
+    listener->onNorvBindSuccess(refused[0]);
+    listener->onNorvLoginSuccess(refused[1]);
+    listener->fireBaseToken(refused[2]);
+    InitSdk::GmChatOnPullUnReadMsg(refused[3]);
+    InitSdk::GmChatOnPullUnReadMsg(
+        Rec("norvUnReadMessage", "\"20000\"", R"(,"data":")" + std::string(50000, '[') + "\""));
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    EXPECT_EQ(log.Messages(Engine::LogType::Error).size(), 3u);
+    EXPECT_EQ(log.Messages(Engine::LogType::Warning).size(), 2u);
+
+    // Within the limits a long name, code or message still dispatches, and its log lines are cut.
+    log.Clear();
+    const std::string longName(300000, 'n');
+    listener->NorvNativeBack(R"({"code":")" + std::string(300000, 'c') + R"(","message":")" + std::string(300000, 'm') +
+                             R"(","event_name":")" + longName + "\"}");
+    auto events = Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].rfind("onErrorResult|", 0), 0u);
+    EXPECT_EQ(events[1].rfind("onCustomEvent|", 0), 0u);
+    for (const auto& entry : log.Entries()) EXPECT_LT(entry.message.size(), 700u);
+}
+
 TEST_F(SDKListenerTest, LoginMarksTheFirstLoginOnceAndKeepsAccountDataOutOfTheLog) {
     const std::string login = Rec("onNorvLoginSuccess", "\"20000\"",
                                   R"(,"data":{"account_id":42,"token":"secret-token-7","pay":"card-4242"})");
@@ -150,7 +196,8 @@ TEST_F(SDKListenerTest, LoginMarksTheFirstLoginOnceAndKeepsAccountDataOutOfTheLo
     // A second login of the account only says the marker exists; a login without data stores nothing.
     Java().ClearCalls();
     listener->NorvNativeBack(login);
-    EXPECT_TRUE(log.Contains(Engine::LogType::Log, "onNorvLoginSuccess check key: create_account_42, exists: True"));
+    EXPECT_TRUE(log.Contains(Engine::LogType::Log,
+                             "onNorvLoginSuccess check key: create_account_<account id>, exists: True"));
     listener->NorvNativeBack(Rec("onNorvLoginSuccess"));
     tracked = Java().CallsTo("trackEvent");
     ASSERT_EQ(tracked.size(), 2u);
@@ -160,6 +207,7 @@ TEST_F(SDKListenerTest, LoginMarksTheFirstLoginOnceAndKeepsAccountDataOutOfTheLo
     for (const auto& entry : log.Entries()) {
         EXPECT_EQ(entry.message.find("secret-token-7"), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.find("card-4242"), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find("create_account_42"), std::string::npos) << entry.message;
     }
     // The marker is on disk: a player started after a kill sees it.
     player.reset();

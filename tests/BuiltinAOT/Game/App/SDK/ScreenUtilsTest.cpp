@@ -65,8 +65,14 @@ TEST_F(ScreenFixture, NotchRectanglesMakeTheSafeAreaWhenTheEngineReportsTheWhole
         {"reversed corners", {}, R"([{"left":1080,"right":0,"top":96,"bottom":0}])", {0, 96, 1080, 2304}},
         {"two notches", {}, R"([{"left":0,"right":1080,"top":0,"bottom":96},{"left":0,"right":1080,"top":2360,"bottom":2400}])",
          {0, 96, 1080, 2264}},
-        {"three notches", {}, R"([{"left":0,"right":1,"top":0,"bottom":1},{"left":0,"right":1,"top":0,"bottom":2},
-            {"left":0,"right":1,"top":0,"bottom":3}])", {0, 0, 1080, 2400}},
+        {"three notches", {}, R"([{"left":0,"right":1,"top":0,"bottom":1},{"left":0,"right":1,"top":0,"bottom":2},)"
+                                R"({"left":0,"right":1,"top":0,"bottom":3}])", {0, 0, 1080, 2400}},
+        // Notches taller than the screen leave an empty area at its edge, never a negative size.
+        {"a notch taller than the screen", {}, R"([{"left":0,"right":1080,"top":0,"bottom":3000}])",
+         {0, 2400, 1080, 0}},
+        {"two that overlap", {},
+         R"([{"left":0,"right":1080,"top":0,"bottom":1500},{"left":0,"right":1080,"top":0,"bottom":1500}])",
+         {0, 1500, 1080, 0}},
         {"no notch", {}, "[]", {0, 0, 1080, 2400}},
         {"engine knows the cut-out", {0, 80, 1080, 2320}, notch96, {0, 80, 1080, 2320}},
     };
@@ -108,6 +114,30 @@ TEST_F(ScreenFixture, BadNotchTextsAreLoggedAndKeepWhatWasReadBefore) {
     ScreenUtils::ParseNotchRectsJson("not json");
     ScreenUtils::ParseNotchRectsJson("");
     EXPECT_EQ(ScreenUtils::NotchRectList().size(), 1u);
+}
+
+// Members are strict 32-bit integers: nothing wraps, truncates or goes through an undefined conversion.
+TEST_F(ScreenFixture, NotchNumbersThatNoIntegerHoldsAreRefused) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string hostile[] = {
+        R"([{"left":0,"right":1080,"top":0,"bottom":4294967392}])",
+        R"([{"left":0,"right":1080,"top":0,"bottom":96.75}])",
+        R"([{"left":0,"right":1e300,"top":0,"bottom":96}])",
+        R"([{"left":0,"right":1080,"top":0,"bottom":"96"}])",
+        R"([{"left":0,"right":1080,"top":0}])",
+        deep,
+        "[" + std::string(20000, ' ') + "]",
+    };
+    for (const auto& json : hostile) {
+        SCOPED_TRACE(json.substr(0, 80));
+        Start();
+        log.Clear();
+        InitWithNotches(json);
+        EXPECT_TRUE(log.Contains(Engine::LogType::Error, "ParseNotchRectsJson Failed to parse JSON: "));
+        EXPECT_TRUE(ScreenUtils::NotchRectList().empty());
+        EXPECT_EQ(ScreenUtils::SafeArea, (Rect{0, 0, 1080, 2400}));
+        for (const auto& entry : log.Entries()) EXPECT_LT(entry.message.size(), 600u);
+    }
 }
 
 TEST_F(ScreenFixture, OutsideAndroidTheCallsFailQuietlyAndTheEngineAreaStays) {

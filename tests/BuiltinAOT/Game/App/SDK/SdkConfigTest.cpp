@@ -43,11 +43,30 @@ TEST_F(SdkConfigTest, TheBase64JsonIsReadOnceAndItsMembersReadAsText) {
 }
 
 TEST_F(SdkConfigTest, AFailedReadCachesNothingAndIsTriedAgain) {
-    EXPECT_THROW(SdkConfig::GameId(), std::runtime_error);  // no file
+    auto error = [] {
+        try {
+            SdkConfig::GameId();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("(read)");
+    };
+    EXPECT_EQ(error(), "SdkConfig: the app package has no channel.csc");
+    // An empty file says it is empty, not that it is missing.
+    for (const char* empty : {"", " \n"}) {
+        WriteConfig(empty);
+        EXPECT_EQ(error(), "SdkConfig: channel.csc of the app package is empty");
+    }
     WriteConfig("this is not base64!");
-    EXPECT_THROW(SdkConfig::GameId(), std::runtime_error);
+    EXPECT_NE(error().find("is not Base64"), std::string::npos);
     WriteConfig("WzEsMl0=");  // [1,2]: not an object
-    EXPECT_THROW(SdkConfig::GameId(), std::runtime_error);
+    EXPECT_EQ(error(), "SdkConfig: channel.csc does not hold a JSON object");
+    std::string deep;  // 39,999 times "[", Base64 "W1tb" for each three
+    for (int i = 0; i < 13333; ++i) deep += "W1tb";
+    WriteConfig(deep);
+    EXPECT_NE(error().find("nests deeper than its limit of 16"), std::string::npos);
+    WriteConfig(std::string(100000, 'A'));
+    EXPECT_EQ(error(), "SdkConfig: channel.csc is 100000 bytes, over its limit of 65536");
     WriteConfig("eyJHYW1lSWQiOjQyfQ==");  // {"GameId":42}
     EXPECT_EQ(SdkConfig::GameId(), "42");
 }

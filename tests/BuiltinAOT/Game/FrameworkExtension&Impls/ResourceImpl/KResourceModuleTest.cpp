@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "BuiltinAOT/Framework/Resource/BuildinFileManifest.h"
 #include "BuiltinAOT/Framework/Resource/ResourceTestSupport.h"
 #include "BuiltinAOT/Framework/Resource/StreamingAssetsDefine.h"
 #include "BuiltinAOT/Framework/Resource/StreamingAssetsHelper.h"
@@ -178,6 +179,19 @@ TEST_F(KResourceModuleTest, TheBuiltInFileManifestTellsWhichFilesShipInThePackag
     // Loaded once per process: a changed resource is not read again.
     dir.Write("data/Resources/BuildinFileManifest.json", R"({"BuildinFiles": []})");
     EXPECT_TRUE(StreamingAssetsHelper::FileExists("main", "common_02.bundle", "34"));
+}
+
+TEST_F(KResourceModuleTest, ABuiltInFileManifestPastItsLimitsIsAShortErrorAndNoList) {
+    Start(RuntimePlatform::Android);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& text : {R"({"BuildinFiles": )" + deep + "}", "[\"" + std::string(100000, 'x')}) {
+        logHelper->lines.clear();
+        dir.Write("data/Resources/BuildinFileManifest.json", text);
+        EXPECT_EQ(ZK::FW::BuildinFileManifest::Load(), nullptr);
+        ASSERT_EQ(logHelper->lines.size(), 1u);
+        EXPECT_EQ(logHelper->lines[0].message.rfind("BuildinFileManifest is invalid: ", 0), 0u);
+        EXPECT_LT(logHelper->lines[0].message.size(), 300u);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+eyJHYW1lSWQiOiIxMDAxIiwiQ2hhbm5lbCI6ImdwIn0=
