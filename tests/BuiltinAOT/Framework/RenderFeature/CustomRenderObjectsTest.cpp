@@ -2,6 +2,7 @@
 // renderers, overrides, and the recorded command order with and without the camera override and on XR frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "BuiltinAOT/Framework/RenderFeature/CustomRenderObjects.h"
@@ -214,6 +215,20 @@ TEST_F(RenderFeatureFixture, CameraOverrideMatrices) {
     ASSERT_EQ(restore.kind, RenderCommandKind::SetViewProjectionMatrices);
     EXPECT_EQ(restore.view, data.cameraData.viewMatrix);
     EXPECT_EQ(restore.projection, Engine::GPUProjectionMatrix(data.cameraData.projectionMatrix, false));
+}
+
+TEST_F(RenderFeatureFixture, AZeroSizedScreenRecordsAFiniteProjection) {
+    AddRenderer("r", 0, 1);
+    Engine::Screen::SetResolution(0, 0);
+    CustomRenderObjects feature;
+    feature.settings.cameraSettings.overrideCamera = true;
+    Run(feature);
+    const auto& set = context.Recorded()[1];
+    ASSERT_EQ(set.kind, RenderCommandKind::SetViewProjectionMatrices);
+    // The camera's own guard: no height gives the aspect 1.
+    EXPECT_EQ(set.projection, Engine::GPUProjectionMatrix(Engine::Matrix4x4::Perspective(60, 1, 0.3f, 1000), false));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(set.projection(i, j))) << i << "," << j;
 }
 
 TEST(CommandBufferPool, ReusesAndRefusesForeignBuffers) {
