@@ -1,5 +1,6 @@
-// Transform maths against known values: matrix inverse, Euler round trips, look rotations, world/local
-// conversion through a parent chain and re-parenting with and without keeping the world pose.
+// Transform maths against known values: matrix inverse (singular after float rounding too), Euler round trips
+// (up to the gimbal angle), look rotations, world/local conversion through a parent chain and re-parenting with
+// and without keeping the world pose.
 #include <gtest/gtest.h>
 
 #include <algorithm>

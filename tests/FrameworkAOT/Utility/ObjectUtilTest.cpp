@@ -1,5 +1,6 @@
 // Scene-object helpers: child lookup by path with its warnings, sorting orders over sub-trees, movement toward a
-// target, placement through floats, meshes from flat arrays, animator states and property blocks.
+// target, placement through floats, meshes from flat arrays, animator states and property blocks; objects
+// destroyed earlier in the frame are absent, and steps that cannot move move nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // The render-objects feature: the event clamp written back, the default pass tags, the filter over a list of
-// renderers, overrides, and the recorded command order with and without the camera override and on XR frames.
+// renderers, overrides, the recorded command order with and without the camera override and on XR frames, and a
+// zero-sized screen.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,8 @@
 // The GPU-skinning player over a hand-driven frame clock: frame indices in float, end of a clip, events raised
 // once, play/stop/resume, cross-fade blend, transitions, the speed multiplier, culling, and resources shared by
-// two players and destroyed with the last.
+// two players and destroyed with the last; corrupt clips refused, odd steps and times kept inside the clip,
+// every event passed between two updates, material slots switched in place, joints and the registry's camera
+// held weakly, and culling modes acting under the player's own culling.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // GPU-skinning helpers: frame/time conversions (one-frame clips included), the event order, the growable list,
-// bone paths and trees, the once-per-frame gate.
+// bone paths and trees (skeletons with cycles too), the once-per-frame gate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
