@@ -10,6 +10,9 @@ namespace Engine {
 namespace {
 constexpr float kDeg2Rad = 0.017453292f;
 constexpr float kRad2Deg = 57.29578f;
+// Below this |cos x| (x within about 0.115 degrees of a pole) Y and Z can no longer be told apart in float: the
+// quaternion's rounding alone would move them by more than 0.01 degrees.
+constexpr double kGimbalCos = 2e-3;
 
 float Wrap360(float degrees) {
     float a = std::fmod(degrees, 360.0f);
@@ -41,25 +44,31 @@ Quaternion Quaternion::Euler(float ex, float ey, float ez) {
 }
 
 Vector3 Quaternion::EulerAngles() const {
-    Quaternion q = Normalized();
-    // Rotation matrix elements needed for R = Ry * Rx * Rz.
-    float m00 = 1 - 2 * (q.y * q.y + q.z * q.z);
-    float m02 = 2 * (q.x * q.z + q.w * q.y);
-    float m10 = 2 * (q.x * q.y + q.w * q.z);
-    float m11 = 1 - 2 * (q.x * q.x + q.z * q.z);
-    float m12 = 2 * (q.y * q.z - q.w * q.x);
-    float m20 = 2 * (q.x * q.z - q.w * q.y);
-    float m22 = 1 - 2 * (q.x * q.x + q.y * q.y);
-    float sx = std::clamp(-m12, -1.0f, 1.0f);
-    float ax = std::asin(sx), ay, az;
-    if (std::fabs(sx) < 0.99999f) {
+    Quaternion n = Normalized();
+    // Rotation matrix elements needed for R = Ry * Rx * Rz, in double so that only the quaternion's own
+    // rounding limits the angles.
+    double x = n.x, y = n.y, z = n.z, w = n.w;
+    double m00 = 1 - 2 * (y * y + z * z);
+    double m02 = 2 * (x * z + w * y);
+    double m10 = 2 * (x * y + w * z);
+    double m11 = 1 - 2 * (x * x + z * z);
+    double m12 = 2 * (y * z - w * x);
+    double m20 = 2 * (x * z - w * y);
+    double m22 = 1 - 2 * (x * x + y * y);
+    // |cos x| from the Z column's terms, accurate near the poles where asin is not.
+    double cx = std::hypot(m10, m11);
+    double ax = std::atan2(-m12, cx), ay, az;
+    if (cx >= kGimbalCos) {
         ay = std::atan2(m02, m22);
         az = std::atan2(m10, m11);
     } else {
+        // At the pole Y and Z turn about the same axis: the turn is read as Y alone.
         ay = std::atan2(-m20, m00);
         az = 0;
     }
-    return {Wrap360(ax * kRad2Deg), Wrap360(ay * kRad2Deg), Wrap360(az * kRad2Deg)};
+    constexpr double kToDegrees = 57.29577951308232;
+    return {Wrap360(static_cast<float>(ax * kToDegrees)), Wrap360(static_cast<float>(ay * kToDegrees)),
+            Wrap360(static_cast<float>(az * kToDegrees))};
 }
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {

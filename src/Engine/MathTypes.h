@@ -77,7 +77,8 @@ struct Quaternion {
     // Degrees about Z, then X, then Y.
     static Quaternion Euler(float x, float y, float z);
     static Quaternion Euler(Vector3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
-    // The Euler angles in degrees, each in [0, 360); at ±90 degrees about X the Z angle reads 0.
+    // The Euler angles in degrees, each in [0, 360); they read back those given to Euler within 0.01 degrees
+    // up to the gimbal angle (X within 0.115 degrees of ±90), past which the Z angle reads 0.
     Vector3 EulerAngles() const;
     static Quaternion AngleAxis(float degrees, Vector3 axis);
     // The rotation that turns Z forward onto `forward` and Y as near to `upwards` as it can; identity for a

@@ -1,4 +1,5 @@
-// 4x4 matrix operations; the inverse is Gauss-Jordan elimination with partial pivoting.
+// 4x4 matrix operations; the inverse of an affine matrix is the adjugate of its linear part, of any other
+// Gauss-Jordan elimination with partial pivoting, both in double.
 // Pure functions on values; any thread.
 #include "Engine/Matrix4x4.h"
 
@@ -111,6 +112,25 @@ float Matrix4x4::Determinant() const {
     return static_cast<float>(det);
 }
 
+namespace {
+
+// A matrix is singular, for its inverse, when its determinant is this small against the product of its
+// columns' lengths (Hadamard's bound on the determinant). The test follows the matrix's own scale: a thin
+// axis or a far translation stays regular, while columns that rounding left barely independent (a rank lost in
+// float arithmetic, where exact arithmetic has a zero pivot) count as singular.
+constexpr double kSingular = 1e-5;
+
+double ColumnLength(const double (*a)[8], int column, int rows) {
+    double s = 0;
+    for (int r = 0; r < rows; ++r) s += a[r][column] * a[r][column];
+    return std::sqrt(s);
+}
+
+// True when |det| is not clearly above the bound (NaN included).
+bool Singular(double det, double bound) { return !(std::fabs(det) > kSingular * bound); }
+
+}  // namespace
+
 Matrix4x4 Matrix4x4::Inverse() const {
     double a[4][8];
     for (int i = 0; i < 4; ++i)
@@ -118,12 +138,42 @@ Matrix4x4 Matrix4x4::Inverse() const {
             a[i][j] = m[i][j];
             a[i][j + 4] = i == j ? 1.0 : 0.0;
         }
+    bool affine = m[3][0] == 0 && m[3][1] == 0 && m[3][2] == 0 && m[3][3] == 1;
+    if (affine) {
+        // The linear part by its adjugate; the translation's size has no bearing on regularity.
+        double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+        double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+        double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+        double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+        if (Singular(det, ColumnLength(a, 0, 3) * ColumnLength(a, 1, 3) * ColumnLength(a, 2, 3))) return Zero();
+        double inv[3][3] = {
+            {c00, a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][1] * a[1][2] - a[0][2] * a[1][1]},
+            {c01, a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][2] * a[1][0] - a[0][0] * a[1][2]},
+            {c02, a[0][1] * a[2][0] - a[0][0] * a[2][1], a[0][0] * a[1][1] - a[0][1] * a[1][0]},
+        };
+        Matrix4x4 r = Identity();
+        for (int i = 0; i < 3; ++i) {
+            double t = 0;
+            for (int j = 0; j < 3; ++j) {
+                r.m[i][j] = static_cast<float>(inv[i][j] / det);
+                t -= inv[i][j] / det * a[j][3];
+            }
+            r.m[i][3] = static_cast<float>(t);
+        }
+        return r;
+    }
+    double bound = ColumnLength(a, 0, 4) * ColumnLength(a, 1, 4) * ColumnLength(a, 2, 4) * ColumnLength(a, 3, 4);
+    double det = 1;
     for (int c = 0; c < 4; ++c) {
         int pivot = c;
         for (int r = c + 1; r < 4; ++r)
             if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
-        if (std::fabs(a[pivot][c]) < 1e-12) return Zero();
-        if (pivot != c) std::swap(a[pivot], a[c]);
+        if (a[pivot][c] == 0) return Zero();
+        if (pivot != c) {
+            std::swap(a[pivot], a[c]);
+            det = -det;
+        }
+        det *= a[c][c];
         double inv = 1.0 / a[c][c];
         for (int k = 0; k < 8; ++k) a[c][k] *= inv;
         for (int r = 0; r < 4; ++r) {
@@ -132,6 +182,7 @@ Matrix4x4 Matrix4x4::Inverse() const {
             for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
         }
     }
+    if (Singular(det, bound)) return Zero();
     Matrix4x4 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) r.m[i][j] = static_cast<float>(a[i][j + 4]);

@@ -1,7 +1,8 @@
 #pragma once
 // A 4x4 float matrix in column-vector convention (a point p maps to M * p): translation in the fourth column.
 // Translation-rotation-scale, general inverse, perspective projection, look-at and point/vector transforms.
-// Plain value; any thread. A singular matrix inverts to all zeros.
+// Plain value; any thread. A singular matrix inverts to all zeros; singular means a determinant below 1e-5 of
+// the product of the column lengths, so float rounding of a dependent column counts as singular.
 #include <array>
 
 #include "Engine/MathTypes.h"

@@ -100,6 +100,7 @@ Player::Player(PlayerConfig config, std::unique_ptr<Clock> clock) : m_Config(std
 
 Player::~Player() {
     ShutdownAll();
+    ReleaseCullingGroups();
     g_Current.store(m_Previous);
 }
 
@@ -185,6 +186,7 @@ void Player::RunFrame(double advanceSeconds) {
         if (s->m_Started && !s->IsDestroyed() && s->IsActiveAndEnabled())
             CallHook(*s, &ScriptComponent::LateUpdate, "LateUpdate");
     }
+    EvaluateCullingGroups();
     m_Scheduler.RunEndOfFrame();
     FlushDestroyQueue();
 

@@ -2,8 +2,8 @@
 // The player: owns the scenes and their objects, the clock, the task scheduler, the thread pool and the
 // device services, and runs frames. One player runs at a time; Player::Current() is it.
 //
-// A frame: time -> input -> start hooks -> update hooks -> task continuations -> late update -> end of frame
-// -> deferred destruction -> frame pacing. An exception that escapes a hook is logged at exception severity
+// A frame: time -> input -> start hooks -> update hooks -> task continuations -> late update -> culling groups
+// -> end of frame -> deferred destruction -> frame pacing. An exception that escapes a hook is logged at exception severity
 // and the frame goes on.
 #include <chrono>
 #include <functional>
@@ -28,6 +28,7 @@
 namespace Engine {
 
 class Object;
+class CullingGroup;
 class SceneObject;
 class Component;
 class ScriptComponent;
@@ -129,6 +130,7 @@ private:
     friend class Component;
     friend class ScriptComponent;
     friend class Transform;  // a scene object's transform, which reparents and activates it
+    friend class CullingGroup;  // joins and leaves the groups evaluated once a frame
     std::shared_ptr<SceneObject> CreateSceneObject(std::string name, int sceneHandle = 0);
     void RegisterComponent(Component& component);
     void AwakeIfActive(ScriptComponent& script);
@@ -147,6 +149,9 @@ private:
     void ShutdownAll();
     void ShutdownServices();
     void DetachFromScene(SceneObject& object);
+    // The culling groups' evaluation and their release when the player ends (CullingGroup.cpp).
+    void EvaluateCullingGroups();
+    void ReleaseCullingGroups();
 
     PlayerConfig m_Config;
     std::unique_ptr<Clock> m_Clock;
@@ -171,6 +176,7 @@ private:
     int m_DontDestroyScene = 0;
 
     std::vector<ScriptComponent*> m_Scripts;
+    std::vector<CullingGroup*> m_CullingGroups;  // empty slots are groups that left during an evaluation
     std::vector<Object*> m_DestroyQueue;
     std::vector<std::shared_ptr<Object>> m_Graveyard;
     int m_AwakeSuspended = 0;

@@ -28,6 +28,11 @@ public:
     void SetSharedMaterial(Material* material) { m_Materials.assign(1, Ref<Material>(material)); }
     const std::vector<Ref<Material>>& SharedMaterials() const { return m_Materials; }
     void SetSharedMaterials(std::vector<Ref<Material>> materials) { m_Materials = std::move(materials); }
+    // Sets one material slot in place (the list grows to hold it): a switch of a slot allocates nothing.
+    void SetSharedMaterialAt(size_t index, Material* material) {
+        if (index >= m_Materials.size()) m_Materials.resize(index + 1);
+        m_Materials[index] = Ref<Material>(material);
+    }
     // Copies the renderer's block into `block` (an empty block when none was set).
     void GetPropertyBlock(MaterialPropertyBlock& block) const { block = m_Block; }
     void SetPropertyBlock(const MaterialPropertyBlock& block) { m_Block = block; }

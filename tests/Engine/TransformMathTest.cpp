@@ -1,7 +1,10 @@
-// Transform maths against known values: matrix inverse, Euler round trips, look rotations, world/local
-// conversion through a parent chain and re-parenting with and without keeping the world pose.
+// Transform maths against known values: matrix inverse (singular after float rounding too), Euler round trips
+// (up to the gimbal angle), look rotations, world/local conversion through a parent chain and re-parenting with
+// and without keeping the world pose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "Engine/Matrix4x4.h"
@@ -134,4 +137,64 @@ TEST(TransformMath, LookAtAndUp) {
     ExpectNear(o.GetTransform().Up(), {1, 0, 0});
     o.GetTransform().SetUp({-1, 0, 0});
     ExpectNear(o.GetTransform().Up(), {-1, 0, 0});
+}
+
+TEST(TransformMath, SingularAfterRoundingInvertsToZeros) {
+    // A rotated child of a rotated parent flattened on Y: the world matrix is singular, but float rounding
+    // leaves pivots near 1e-8 where exact arithmetic has zeros. The inverse is the documented all-zero answer,
+    // never a matrix with entries near 1e8.
+    const Vector3 rotations[] = {{30, 45, 60}, {10, 20, 30}, {12, 34, 56}, {0, 45, 0}};
+    for (Vector3 r : rotations) {
+        SCOPED_TRACE(r.ToString());
+        SceneObject parent("parent"), child("child");
+        parent.GetTransform().SetLocalScale({1, 0, 1});
+        parent.GetTransform().SetLocalRotation(Quaternion::Euler(r.z, r.x, r.y));
+        child.GetTransform().SetParent(&parent.GetTransform(), false);
+        child.GetTransform().SetLocalRotation(Quaternion::Euler(r));
+        child.GetTransform().SetLocalPosition({1, 2, 3});
+        Matrix4x4 w = child.GetTransform().WorldToLocalMatrix();
+        EXPECT_TRUE(w == Matrix4x4::Zero()) << "maps (1, 1, 1) to " << w.MultiplyPoint3x4({1, 1, 1}).ToString();
+    }
+    // Badly scaled but regular matrices still invert: a thin axis, a far position, a tiny object.
+    const Matrix4x4 regular[] = {
+        Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(30, 45, 60), {1, 1e-4f, 1}),
+        Matrix4x4::TRS({1e5f, -2e5f, 5e4f}, Quaternion::Euler(10, 20, 30), {1, 1, 1}),
+        Matrix4x4::TRS({10, -5, 3}, Quaternion::Euler(0, 90, 0), {1e-3f, 1e-3f, 1e-3f}),
+    };
+    for (const Matrix4x4& m : regular) {
+        SCOPED_TRACE(&m - regular);
+        Matrix4x4 inverse = m.Inverse();
+        ASSERT_NE(inverse, Matrix4x4::Zero());
+        Vector3 p{0.25f, -0.5f, 0.75f};
+        Vector3 back = inverse.MultiplyPoint3x4(m.MultiplyPoint3x4(p));
+        ExpectNear(back, p, 2e-2f);
+    }
+}
+
+TEST(TransformMath, EulerRoundTripsUpToTheGimbalAngle) {
+    // Read back within 0.01 degrees up to the gimbal angle (X within 0.115 degrees of a pole), the angles
+    // compared on the circle.
+    auto circle = [](float a, float b) {
+        float d = std::fmod(std::fabs(a - b), 360.0f);
+        return std::min(d, 360.0f - d);
+    };
+    const float xs[] = {0, 45, 80, 89, 89.5f, 89.75f, 89.85f, 89.88f, -89.75f, -89.88f, 270.2f};
+    const Vector2 yz[] = {{0, 90}, {30, 0}, {200, 300}, {0, 0}, {359, 1}, {118.5f, 281.7f}, {237, 125.2f}};
+    for (float x : xs)
+        for (Vector2 v : yz) {
+            Vector3 in{x, v.x, v.y};
+            SCOPED_TRACE(in.ToString());
+            Vector3 out = Quaternion::Euler(in).EulerAngles();
+            EXPECT_LT(circle(out.x, in.x), 0.01f);
+            EXPECT_LT(circle(out.y, in.y), 0.01f);
+            EXPECT_LT(circle(out.z, in.z), 0.01f);
+        }
+    // Past the gimbal angle the answer is the same rotation with no Z turn.
+    for (float x : {90.0f, 89.95f, -90.0f, 270.0f}) {
+        Quaternion q = Quaternion::Euler(x, 30, 20);
+        Vector3 e = q.EulerAngles();
+        EXPECT_EQ(e.z, 0.0f) << x;
+        for (Vector3 v : {Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1}})
+            ExpectNear(Quaternion::Euler(e).Rotate(v), q.Rotate(v), 1e-3f);
+    }
 }

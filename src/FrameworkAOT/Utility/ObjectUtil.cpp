@@ -2,6 +2,7 @@
 #include "FrameworkAOT/Utility/ObjectUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "Engine/Instantiate.h"
@@ -16,14 +17,26 @@ using Engine::Quaternion;
 
 namespace {
 
+// The engine's null test: an object destroyed earlier in the frame is as absent as a null one.
+bool Absent(const Engine::Object* object) { return Engine::IsNull(object); }
+bool Absent(const Engine::Transform* trans) { return !trans || Engine::IsNull(&trans->GetSceneObject()); }
+// A UI object is the toolkit's, not an engine object: only null is absent.
+bool Absent(const Engine::UI::UIObject* obj) { return !obj; }
+
 template <class T>
 T* Require(T* object) {
-    if (!object) throw Engine::NullReferenceException();
+    if (Absent(object)) throw Engine::NullReferenceException();
     return object;
 }
 
 Engine::Transform& T(Engine::SceneObject* obj) { return Require(obj)->GetTransform(); }
 Engine::Transform& T(Engine::Transform* trans) { return *Require(trans); }
+
+// A step toward a goal: a negative or non-finite one (a speed of NaN, or moving away for ever) is no step.
+float Step(float speed, float time) {
+    float step = speed * time;
+    return std::isfinite(step) && step > 0 ? step : 0.0f;
+}
 
 void Out(Engine::Vector3 v, float& x, float& y, float& z) {
     x = v.x;
@@ -62,10 +75,12 @@ Engine::SceneObject* ObjectUtil::AttachChild(SceneObject* parent, SceneObject* t
 }
 
 void ObjectUtil::SetParent(SceneObject* childNode, SceneObject* parent) {
-    T(childNode).SetParent(parent ? &parent->GetTransform() : nullptr, true);
+    T(childNode).SetParent(Absent(parent) ? nullptr : &parent->GetTransform(), true);
 }
 
-void ObjectUtil::SetParent(Transform* childTrans, Transform* parent) { T(childTrans).SetParent(parent, true); }
+void ObjectUtil::SetParent(Transform* childTrans, Transform* parent) {
+    T(childTrans).SetParent(Absent(parent) ? nullptr : parent, true);
+}
 
 Engine::SceneObject* ObjectUtil::GetParent(SceneObject* obj) { return GetParent(&T(obj)); }
 
@@ -112,7 +127,7 @@ Engine::Transform* ObjectUtil::FindTransformInChild(Transform* root, const std::
 
 Engine::Component* ObjectUtil::GetChildComponent(Transform* target, const std::string& childPath,
                                                  const std::string& componentName) {
-    if (!target) {
+    if (Absent(target)) {
         Engine::Debug::LogError("不允许获取空Tarnsform的子节点:" + childPath + "的组件名:" + componentName + "组件！");
         return nullptr;
     }
@@ -169,7 +184,7 @@ void ObjectUtil::SetLocalScale(SceneObject* obj, Vector3 scale) { T(obj).SetLoca
 void ObjectUtil::SetLocalScale(Transform* trans, float x, float y, float z) { T(trans).SetLocalScale({x, y, z}); }
 
 void ObjectUtil::GetLocalScale(SceneObject* obj, float& x, float& y, float& z) {
-    Out(obj ? obj->GetTransform().LocalScale() : Vector3::Zero(), x, y, z);
+    Out(Absent(obj) ? Vector3::Zero() : obj->GetTransform().LocalScale(), x, y, z);
 }
 
 void ObjectUtil::LogPos(SceneObject* obj) { Engine::Debug::Log(T(obj).Position().ToString()); }
@@ -245,11 +260,11 @@ void ObjectUtil::SetRotationByUpAndRight(Transform* trans, Vector3 upwards, Vect
 void ObjectUtil::SetObjectTransformUp(SceneObject* obj, float x, float y, float z) { T(obj).SetUp({x, y, z}); }
 
 void ObjectUtil::SetForward(Transform* trans, float x, float y, float z) {
-    if (trans) trans->SetForward({x, y, z});
+    if (!Absent(trans)) trans->SetForward({x, y, z});
 }
 
 void ObjectUtil::GetForward(Transform* t, float& x, float& y, float& z) {
-    Out(t ? t->Forward() : Vector3::Zero(), x, y, z);
+    Out(Absent(t) ? Vector3::Zero() : t->Forward(), x, y, z);
 }
 
 // ---- movement and camera ----
@@ -257,8 +272,7 @@ void ObjectUtil::GetForward(Transform* t, float& x, float& y, float& z) {
 void ObjectUtil::MoveToWorldPos(SceneObject* obj, float speed, float x, float y, float z, bool& finish) {
     Transform& t = T(obj);
     Vector3 p = t.Position(), goal{x, y, z};
-    // A negative speed would move away from the goal for ever: it moves nothing.
-    float step = std::max(speed, 0.0f) * Engine::Time::DeltaTime();
+    float step = Step(speed, Engine::Time::DeltaTime());
     Vector3 next;
     float distance = Vector3::Distance(goal, p);
     if (p == goal || distance <= step)
@@ -271,12 +285,12 @@ void ObjectUtil::MoveToWorldPos(SceneObject* obj, float speed, float x, float y,
 
 int32_t ObjectUtil::TryMove2Target(SceneObject* obj, float targetX, float targetY, float targetZ, float moveSpeed,
                                    float delTime) {
-    if (!obj) return -1;
+    if (Absent(obj)) return -1;
     Transform& t = obj->GetTransform();
     Vector3 p = t.Position(), target{targetX, targetY, targetZ};
     float d = Vector3::Distance(target, p);
     Vector3 direction = d > 0.00001f ? (target - p) / d : Vector3::Zero();
-    float step = moveSpeed * delTime;
+    float step = Step(moveSpeed, delTime);
     if (d <= step) {
         t.SetPosition(target);
         return 2;
@@ -346,6 +360,7 @@ void ObjectUtil::Set3DUIOrder(Transform* trans, int& order) {
 
 void ObjectUtil::SetTexture(SceneObject* obj, Engine::Sprite* sp) {
     auto* renderer = Require(obj)->GetComponent<Engine::SpriteRenderer>();
+    if (Absent(sp)) sp = nullptr;
     Engine::Debug::Log((sp ? sp->ToString() : std::string("null")) + " " +
                        (renderer ? renderer->ToString() : std::string("null")));
     Require(renderer)->SetSprite(sp);
@@ -364,7 +379,7 @@ void ObjectUtil::SetMeshRenderTextureScaleAndOffset(Engine::MeshRenderer* meshRe
                                                     float scaleX, float scaleY, float offsetX, float offsetY) {
     Engine::MaterialPropertyBlock block;
     Require(meshRenderer)->GetPropertyBlock(block);
-    if (texture) block.SetTexture("_MainTex", texture);
+    if (!Absent(texture)) block.SetTexture("_MainTex", texture);
     if (scaleX != 0 && scaleY != 0) block.SetVector("_MainTex_ST", {scaleX, scaleY, offsetX, offsetY});
     meshRenderer->SetPropertyBlock(block);
 }

@@ -3,10 +3,12 @@
 // angles in degrees), children by path, layers and sorting orders over sub-trees, movement toward targets,
 // meshes filled from flat number arrays, animator states and a renderer's main texture.
 //
-// Threads: main thread only. Failures: an absent object where a member does not say otherwise throws
-// Engine::NullReferenceException (the engine's error for a missing object reaches the caller); the members that
-// name a neutral result for an absent object give it. Lookups that fail log as documented per member and give
-// nullptr. Ownership: nothing is kept between calls; returned pointers belong to their scene objects.
+// Threads: main thread only. Failures: "absent" is the engine's null test (Engine::IsNull): a null object, or one
+// destroyed earlier in the frame (a transform whose scene object was destroyed). An absent object where a member
+// does not say otherwise throws Engine::NullReferenceException (the engine's error for a missing object reaches
+// the caller); the members that name a neutral result for an absent object give it. Lookups that fail log as
+// documented per member and give nullptr. Ownership: nothing is kept between calls; returned pointers belong to
+// their scene objects.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,9 +109,10 @@ public:
     static void GetForward(Transform* t, float& x, float& y, float& z);
 
     // ---- movement and camera ----
-    // Moves toward (x, y, z) by speed x this frame's scaled time; a negative speed moves nothing.
+    // Moves toward (x, y, z) by speed x this frame's scaled time; a negative or non-finite step moves nothing.
     static void MoveToWorldPos(SceneObject* obj, float speed, float x, float y, float z, bool& finish);
-    // -1 for an absent object, 2 when it arrived, 1 when it moved one step.
+    // -1 for an absent object, 2 when it arrived, 1 when it moved one step; a negative or non-finite step
+    // (moveSpeed x delTime) is a step of 0.
     static int32_t TryMove2Target(SceneObject* obj, float targetX, float targetY, float targetZ, float moveSpeed,
                                   float delTime);
     static Transform* GetCameraTran();

@@ -1,7 +1,10 @@
 // Scene-object helpers: child lookup by path with its warnings, sorting orders over sub-trees, movement toward a
-// target, placement through floats, meshes from flat arrays, animator states and property blocks.
+// target, placement through floats, meshes from flat arrays, animator states and property blocks; objects
+// destroyed earlier in the frame are absent, and steps that cannot move move nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "Engine/Log.h"
@@ -284,4 +287,99 @@ TEST_F(ObjectUtilFixture, UIObjectsWorkOnTheirDisplayObject) {
     EXPECT_EQ(gy, 2);
     ObjectUtil::GetLocalToGlobalPosXY(nullptr, 1, 2, gx, gy);
     EXPECT_EQ(gx + gy, 0);
+}
+
+TEST_F(ObjectUtilFixture, AnObjectDestroyedEarlierInTheFrameIsAbsent) {
+    SceneObject* live = Make("Live");
+    SceneObject* gone = Make("Gone");
+    Make("GoneChild", gone);
+    gone->AddComponent<Engine::MeshRenderer>();
+    auto* goneRenderer = gone->GetComponent<Engine::MeshRenderer>();
+    Engine::Transform* goneT = &gone->GetTransform();
+    Engine::Transform* liveT = &live->GetTransform();
+    Engine::Object::DestroyImmediate(gone);  // its memory lasts until the frame ends, as a script's reference does
+
+    // The neutral answers for an absent object.
+    EXPECT_EQ(ObjectUtil::TryMove2Target(gone, 1, 0, 0, 1, 1), -1);
+    float x = 1, y = 1, z = 1;
+    ObjectUtil::GetLocalScale(gone, x, y, z);
+    EXPECT_EQ((Vector3{x, y, z}), Vector3::Zero());
+    x = y = z = 1;
+    ObjectUtil::GetForward(goneT, x, y, z);
+    EXPECT_EQ((Vector3{x, y, z}), Vector3::Zero());
+    ObjectUtil::SetForward(goneT, 1, 0, 0);
+    EXPECT_EQ(ObjectUtil::GetChildComponent(goneT, "GoneChild", "MeshRenderer"), nullptr);
+    EXPECT_EQ(capture.Messages(Engine::LogType::Error),
+              std::vector<std::string>{"不允许获取空Tarnsform的子节点:GoneChild的组件名:MeshRenderer组件！"});
+
+    // Everywhere else, the engine's error for a missing object, as for a null one.
+    bool finish = false;
+    int order = 0;
+    const std::function<void()> helpers[] = {
+        [&] { ObjectUtil::SetActive(gone, true); },
+        [&] { ObjectUtil::GetObjectActive(gone); },
+        [&] { ObjectUtil::GetTransform(gone); },
+        [&] { ObjectUtil::Destroy(gone); },
+        [&] { ObjectUtil::SetPosition(gone, 1, 2, 3); },
+        [&] { ObjectUtil::SetPosition(goneT, 1, 2, 3); },
+        [&] { ObjectUtil::GetLocalPosition(goneT, x, y, z); },
+        [&] { ObjectUtil::SetObjectTransform(gone, Vector3{1, 2, 3}); },
+        [&] { ObjectUtil::GetX(goneT); },
+        [&] { ObjectUtil::SetLocalScale(gone, 2, 2, 2); },
+        [&] { ObjectUtil::InverseTransformPointXYZ(goneT, Vector3{1, 1, 1}, x, y, z); },
+        [&] { ObjectUtil::SetRotation(gone, 0, 90, 0); },
+        [&] { ObjectUtil::GetObjectLocalRotation(goneT, x, y, z); },
+        [&] { ObjectUtil::LookAt(live, gone); },
+        [&] { ObjectUtil::LookAt(goneT, liveT); },
+        [&] { ObjectUtil::SetObjectTransformUp(gone, 0, 0, 1); },
+        [&] { ObjectUtil::MoveToWorldPos(gone, 1, 5, 0, 0, finish); },
+        [&] { ObjectUtil::GetParent(gone); },
+        [&] { ObjectUtil::GetChild(gone, "GoneChild"); },
+        [&] { ObjectUtil::FindTransformInChild(goneT, "GoneChild"); },
+        [&] { ObjectUtil::GetOrAddComponent(gone, Engine::TypeOf<Engine::MeshRenderer>()); },
+        [&] { ObjectUtil::SetLayerRecursively(gone, 3); },
+        [&] { ObjectUtil::SetObjectLayerInChildren(gone, "UI", 1); },
+        [&] { ObjectUtil::SetObjectLayer(gone, "UI"); },
+        [&] { ObjectUtil::Set3DUIOrder(goneT, order); },
+        [&] { ObjectUtil::SetTexture(gone, nullptr); },
+        [&] { ObjectUtil::SetObjTextureScaleAndOffset(gone, nullptr, 1, 1, 0, 0); },
+        [&] { ObjectUtil::SetMeshRenderTextureScaleAndOffset(goneRenderer, nullptr, 1, 1, 0, 0); },
+        [&] { ObjectUtil::SetParent(gone, live); },
+        [&] { ObjectUtil::SetParent(goneT, liveT); },
+        [&] { ObjectUtil::AttachChild(gone, live); },
+        [&] { ObjectUtil::AttachChild(live, gone); },
+    };
+    size_t objects = player->FindScene(player->ActiveSceneHandle())->all.size();
+    for (size_t i = 0; i < std::size(helpers); ++i)
+        EXPECT_THROW(helpers[i](), Engine::NullReferenceException) << "helper " << i;
+    // Nothing was attached to or copied from the destroyed object.
+    EXPECT_EQ(liveT->ChildCount(), 0);
+    EXPECT_EQ(player->FindScene(player->ActiveSceneHandle())->all.size(), objects);
+    EXPECT_EQ(goneT->Parent(), nullptr);
+    // A destroyed parent is no parent: the child becomes a root object.
+    SceneObject* moved = Make("Moved", live);
+    ObjectUtil::SetParent(moved, gone);
+    EXPECT_EQ(moved->GetTransform().Parent(), nullptr);
+    player->RunFrame(0.1);
+    player->RunFrame(0.1);
+}
+
+TEST_F(ObjectUtilFixture, SpeedsThatCannotMoveMoveNothing) {
+    SceneObject* o = Make("Mover");
+    player->RunFrame(0.5);
+    struct Case {
+        float speed;
+    } cases[] = {{-1}, {std::nanf("")}, {INFINITY}, {-INFINITY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        o->GetTransform().SetPosition({1, 2, 3});
+        EXPECT_EQ(ObjectUtil::TryMove2Target(o, 5, 2, 3, c.speed, 0.5f), 1);
+        EXPECT_EQ(o->GetTransform().Position(), (Vector3{1, 2, 3}));
+        bool finish = true;
+        ObjectUtil::MoveToWorldPos(o, c.speed, 5, 2, 3, finish);
+        EXPECT_EQ(o->GetTransform().Position(), (Vector3{1, 2, 3}));
+        EXPECT_FALSE(finish);
+    }
+    // Already there: arrived whatever the speed.
+    EXPECT_EQ(ObjectUtil::TryMove2Target(o, 1, 2, 3, -1, 0.5f), 2);
 }

@@ -73,7 +73,10 @@ void CustomRenderObjectsPass::Execute(Engine::ScriptableRenderContext& context, 
             Engine::ProfilingScope scope(*cmd, m_ProfilingSampler);
             bool overrideCamera = m_CameraSettings.overrideCamera && !camera.xrRendering;
             if (overrideCamera) {
-                float aspect = static_cast<float>(Engine::Screen::Width()) / static_cast<float>(Engine::Screen::Height());
+                // As the camera's own aspect: a screen without height (0 x 0 while a phone turns) gives 1, not NaN.
+                int height = Engine::Screen::Height();
+                float aspect =
+                    height > 0 ? static_cast<float>(Engine::Screen::Width()) / static_cast<float>(height) : 1.0f;
                 Engine::Matrix4x4 projection = Engine::Matrix4x4::Perspective(
                     m_CameraSettings.cameraFieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
                 projection = Engine::GPUProjectionMatrix(projection, camera.renderIntoFlippedTarget);

@@ -3,51 +3,75 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "Engine/Application.h"
+#include "Engine/JsonValue.h"
+#include "Engine/Log.h"
 #include "Engine/Object.h"
+#include "Scripts/GPUSkinning/Scripts/GPUSkinningFrameCount.h"
 #include "Scripts/GPUSkinning/Scripts/GPUSkinningPlayerMono.h"
 
 namespace {
 
 [[noreturn]] void BadWrapMode() { throw std::logic_error("GPUSkinningPlayer: unknown wrap mode"); }
 
-int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+// The frame inside a clip of `frames` frames at a frame position that may lie outside it (wrapped, backwards too).
+long long Wrap(double position, int frames) {
+    double r = std::fmod(position, static_cast<double>(frames));
+    if (r < 0) r += frames;
+    return static_cast<long long>(r);
+}
 
 }  // namespace
 
 GPUSkinningPlayer::GPUSkinningPlayer(Engine::SceneObject& attachToThisGo, GPUSkinningPlayerResources* res_)
     : go(&attachToThisGo), transform(&attachToThisGo.GetTransform()), res(res_),
       m_Random(static_cast<unsigned>(attachToThisGo.GetInstanceID()) | 1u) {
-    mr = go->GetComponent<Engine::MeshRenderer>();
-    if (!mr) mr = go->AddComponent<Engine::MeshRenderer>();
-    mf = go->GetComponent<Engine::MeshFilter>();
-    if (!mf) mf = go->AddComponent<Engine::MeshFilter>();
-    if (Engine::Application::IsPlaying()) mr->SetEnabled(false);
+    Engine::MeshRenderer* renderer = go->GetComponent<Engine::MeshRenderer>();
+    if (!renderer) renderer = go->AddComponent<Engine::MeshRenderer>();
+    Engine::MeshFilter* filter = go->GetComponent<Engine::MeshFilter>();
+    if (!filter) filter = go->AddComponent<Engine::MeshFilter>();
+    mr = renderer;
+    mf = filter;
+    if (Engine::Application::IsPlaying()) renderer->SetEnabled(false);
 
     std::vector<Engine::Ref<Engine::Material>> materials;
-    materials.push_back(mr->SharedMaterial());
+    materials.push_back(renderer->SharedMaterial());
     if (!res->shadowMtrls.empty())
         if (GPUSkinningMaterial* shadow = GetCurrentShadowMaterial()) materials.push_back(shadow->material);
-    mr->SetSharedMaterials(std::move(materials));
-    mf->SetSharedMesh(res->mesh);
+    renderer->SetSharedMaterials(std::move(materials));
+    filter->SetSharedMesh(res->mesh);
     ConstructJoints();
 }
 
 // ---- frame maths --------------------------------------------------------------------------------------------
 
 int GPUSkinningPlayer::GetTheLastFrameIndex_WrapMode_Once(const GPUSkinningClip& clip) {
-    return CeilToInt(clip.length * static_cast<float>(clip.fps));
+    return GPUSkinningFrameCount::Ceil(clip.length * static_cast<float>(clip.fps));
 }
 
 int GPUSkinningPlayer::GetFrameIndex_WrapMode_Loop(const GPUSkinningClip& clip, float time) {
-    int frames = CeilToInt(clip.length * static_cast<float>(clip.fps)) + 1;
-    return CeilToInt(static_cast<float>(clip.fps) * time) % frames;
+    int frames = GetTheLastFrameIndex_WrapMode_Once(clip) + 1;
+    return static_cast<int>(Wrap(FramePosition(clip, time), frames));
+}
+
+// The looping clip's frame position CeilToInt(fps x time), not wrapped: NaN and endless times are position 0.
+double GPUSkinningPlayer::FramePosition(const GPUSkinningClip& clip, float time) {
+    float v = std::ceil(static_cast<float>(clip.fps) * time);
+    return std::isfinite(v) ? static_cast<double>(v) : 0.0;
+}
+
+// A clip that plays once is held between its first frame (at or before time 0, and at NaN) and its last.
+int GPUSkinningPlayer::OnceFrameIndex(const GPUSkinningClip& clip, float time) {
+    if (!(time > 0)) return 0;
+    if (time >= clip.length) return GetTheLastFrameIndex_WrapMode_Once(clip);
+    return GetFrameIndex_WrapMode_Loop(clip, time);
 }
 
 int GPUSkinningPlayer::EndIndex(const GPUSkinningClip& clip) {
-    return static_cast<int>(clip.length * static_cast<float>(clip.fps)) - 1;
+    return GPUSkinningFrameCount::Trunc(clip.length * static_cast<float>(clip.fps)) - 1;
 }
 
 float GPUSkinningPlayer::GetCurrentTime() const {
@@ -60,16 +84,14 @@ float GPUSkinningPlayer::GetCurrentTime() const {
 int GPUSkinningPlayer::GetFrameIndex() const {
     if (!playingClip) return 0;
     float time = GetCurrentTime();
+    if (playingClip->wrapMode == GPUSkinningWrapMode::Once) return OnceFrameIndex(*playingClip, time);
     if (time == playingClip->length) return GetTheLastFrameIndex_WrapMode_Once(*playingClip);
     return GetFrameIndex_WrapMode_Loop(*playingClip, time);
 }
 
 int GPUSkinningPlayer::GetCrossFadeFrameIndex() const {
     if (!lastPlayedClip) return 0;
-    if (lastPlayedClip->wrapMode == GPUSkinningWrapMode::Once) {
-        if (lastPlayedTime >= lastPlayedClip->length) return GetTheLastFrameIndex_WrapMode_Once(*lastPlayedClip);
-        return GetFrameIndex_WrapMode_Loop(*lastPlayedClip, lastPlayedTime);
-    }
+    if (lastPlayedClip->wrapMode == GPUSkinningWrapMode::Once) return OnceFrameIndex(*lastPlayedClip, lastPlayedTime);
     if (lastPlayedClip->wrapMode == GPUSkinningWrapMode::Loop)
         return GetFrameIndex_WrapMode_Loop(*lastPlayedClip, lastPlayedTime);
     BadWrapMode();
@@ -89,7 +111,8 @@ float GPUSkinningPlayer::NormalizedTime() const {
 
 void GPUSkinningPlayer::SetNormalizedTime(float v) {
     if (!playingClip) return;
-    float t = std::clamp(v, 0.0f, 1.0f);
+    float t = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    m_PlayingEvents.clip = nullptr;
     if (playingClip->wrapMode == GPUSkinningWrapMode::Once)
         mTime = t * playingClip->length;
     else if (playingClip->wrapMode == GPUSkinningWrapMode::Loop)
@@ -133,6 +156,9 @@ float GPUSkinningPlayer::RandomUpTo(float length) {
 void GPUSkinningPlayer::SetNewPlayingClip(GPUSkinningClip* clip) {
     lastPlayedClip = playingClip;
     lastPlayedTime = GetCurrentTime();
+    // The clip faded out goes on raising its events from where it stood.
+    m_FadedEvents = m_PlayingEvents;
+    m_PlayingEvents = EventCursor{};
     isPlaying = true;
     playingClip = clip;
     mTime = 0;
@@ -231,6 +257,7 @@ void GPUSkinningPlayer::SetLODEnabled(bool value) {
 }
 
 void GPUSkinningPlayer::SetTimeDiff(bool random) {
+    m_PlayingEvents.clip = nullptr;
     if (!random) {
         timeDiff = 0;
         return;
@@ -240,16 +267,21 @@ void GPUSkinningPlayer::SetTimeDiff(bool random) {
 }
 
 void GPUSkinningPlayer::SetNormalDiff(float time) {
-    if (playingClip) timeDiff = RandomUpTo(playingClip->length) * time;
+    if (!playingClip) return;
+    timeDiff = RandomUpTo(playingClip->length) * time;
+    m_PlayingEvents.clip = nullptr;
 }
 
 void GPUSkinningPlayer::SetNormalTime(float normalTime) {
-    if (playingClip) mTime = RandomUpTo(playingClip->length) * normalTime;
+    if (!playingClip) return;
+    mTime = RandomUpTo(playingClip->length) * normalTime;
+    m_PlayingEvents.clip = nullptr;
 }
 
 void GPUSkinningPlayer::SetLODMesh(Engine::Mesh* mesh) {
     if (!lodEnabled) mesh = res->mesh;
-    if (mf && mf->SharedMesh() != mesh) mf->SetSharedMesh(mesh);
+    Engine::MeshFilter* filter = mf.Get();
+    if (filter && filter->SharedMesh() != mesh) filter->SetSharedMesh(mesh);
 }
 
 // ---- per frame ----------------------------------------------------------------------------------------------
@@ -264,25 +296,40 @@ void GPUSkinningPlayer::Update_Internal(float dt) {
     if (!isPlaying || !playingClip) return;
     GPUSkinningMaterial* currMtrl = GetCurrentMaterial();
     if (!currMtrl) return;
+    Engine::MeshRenderer* renderer = mr.Get();
+    if (!renderer) return;
+    if (!std::isfinite(dt)) {
+        // One player's step moves the clock that every player of the animation shares: a step that is not a
+        // number would stop all of them.
+        if (!m_StepWarned) {
+            char step[32];
+            std::snprintf(step, sizeof step, "%g", static_cast<double>(dt));
+            Engine::Debug::LogWarning("GPUSkinningPlayer of \"" + Engine::QuoteOutside(go->Name()) +
+                                      "\": a time step of " + step + " s is ignored (speed multiplier " +
+                                      std::to_string(mSpeedMultiplier) + ")");
+            m_StepWarned = true;
+        }
+        return;
+    }
+    m_StepWarned = false;
+    // A step of more frames than float counts one by one would carry the shared clock where no frame can be told
+    // from the next: it moves by the clip's length at most.
+    if (std::fabs(dt) * static_cast<float>(playingClip->fps) > GPUSkinningFrameCount::kMaxFrames)
+        dt = std::copysign(playingClip->length, dt);
     GPUSkinningMaterial* currShadowMtrl = GetCurrentShadowMaterial();
 
-    const auto& materials = mr->SharedMaterials();
-    if (materials.empty() || materials[0].Get() != currMtrl->material.get()) {
-        auto list = materials;
-        if (list.empty()) list.resize(1);
-        list[0] = currMtrl->material;
-        mr->SetSharedMaterials(std::move(list));
-    }
-    if (mr->SharedMaterials().size() >= 2 && mr->SharedMaterials()[1].Get() && currShadowMtrl &&
-        mr->SharedMaterials()[1].Get() != currShadowMtrl->material.get()) {
-        auto list = mr->SharedMaterials();
-        list[1] = currShadowMtrl->material;
-        mr->SetSharedMaterials(std::move(list));
-    }
+    // The material slots are switched in place: a cross-fade's start and end allocate nothing.
+    const auto& materials = renderer->SharedMaterials();
+    if (materials.empty() || materials[0].Get() != currMtrl->material.get())
+        renderer->SetSharedMaterialAt(0, currMtrl->material.get());
+    if (materials.size() >= 2 && materials[1].Get() && currShadowMtrl &&
+        materials[1].Get() != currShadowMtrl->material.get())
+        renderer->SetSharedMaterialAt(1, currShadowMtrl->material.get());
 
     if (playingClip->wrapMode == GPUSkinningWrapMode::Loop) {
         UpdateMaterial(dt, currMtrl, currShadowMtrl);
     } else if (playingClip->wrapMode == GPUSkinningWrapMode::Once) {
+        if (std::isnan(mTime)) mTime = 0;
         if (mTime < playingClip->length) {
             UpdateMaterial(dt, currMtrl, currShadowMtrl);
             mTime += dt;
@@ -290,7 +337,8 @@ void GPUSkinningPlayer::Update_Internal(float dt) {
                 mTime = 0;
                 editorResetTime = false;
             }
-            mTime = std::min(mTime, playingClip->length);
+            // Held inside the clip, also when played backwards.
+            mTime = std::clamp(mTime, 0.0f, playingClip->length);
         } else {
             mTime = playingClip->length;
             UpdateMaterial(dt, currMtrl, currShadowMtrl);
@@ -309,16 +357,22 @@ void GPUSkinningPlayer::Update_Internal(float dt) {
 
 void GPUSkinningPlayer::UpdateMaterial(float deltaTime, GPUSkinningMaterial* currMtrl,
                                        GPUSkinningMaterial* currShadowMtrl) {
-    if (Engine::Application::IsPlaying() && !mr->Enabled()) mr->SetEnabled(true);
+    Engine::MeshRenderer* renderer = mr.Get();
+    if (!renderer) return;
+    if (Engine::Application::IsPlaying() && !renderer->Enabled()) renderer->SetEnabled(true);
+    // The time of the frame drawn, before the shared clock moves in this step.
+    float playingTime = GetCurrentTime();
     int frameIndex = GetFrameIndex();
+    bool blending = IsBlending();
     if (lastPlayingClip == playingClip && lastPlayingFrameIndex == frameIndex) {
         res->Update(deltaTime, currMtrl, currShadowMtrl, EnableShadow);
+        // The same frame again can still follow a whole loop, or a faded-out clip that moved on.
+        UpdateEvents(playingClip, playingTime, blending ? lastPlayedClip : nullptr);
         return;
     }
     lastPlayingClip = playingClip;
     lastPlayingFrameIndex = frameIndex;
 
-    bool blending = IsBlending();
     int frameIndex_crossFade = -1;
     GPUSkinningFrame* frame_crossFade = nullptr;
     float blend = 1;
@@ -337,8 +391,8 @@ void GPUSkinningPlayer::UpdateMaterial(float deltaTime, GPUSkinningMaterial* cur
         res->Update(deltaTime, currMtrl, currShadowMtrl, EnableShadow);
         res->UpdatePlayingData(mpb, playingClip, frameIndex, *frame, IsRootMotionOn(), lastPlayedClip,
                                frameIndex_crossFade, crossFadeTime, crossFadeProgress);
-        mr->SetPropertyBlock(mpb, 0);
-        if (currShadowMtrl && mr->SharedMaterials().size() >= 2) mr->SetPropertyBlock(mpb, 1);
+        renderer->SetPropertyBlock(mpb, 0);
+        if (currShadowMtrl && renderer->SharedMaterials().size() >= 2) renderer->SetPropertyBlock(mpb, 1);
         UpdateJoints(*frame);
     }
     if (frame && IsRootMotionOn() && frameIndex != rootMotionFrameIndex &&
@@ -347,7 +401,7 @@ void GPUSkinningPlayer::UpdateMaterial(float deltaTime, GPUSkinningMaterial* cur
         DoRootMotion(frame_crossFade, 1 - blend, false);
         DoRootMotion(frame, blend, true);
     }
-    UpdateEvents(playingClip, frameIndex, blending ? lastPlayedClip : nullptr, frameIndex_crossFade);
+    UpdateEvents(playingClip, playingTime, blending ? lastPlayedClip : nullptr);
 }
 
 void GPUSkinningPlayer::DoRootMotion(GPUSkinningFrame* frame, float blend, bool doRotate) {
@@ -358,19 +412,72 @@ void GPUSkinningPlayer::DoRootMotion(GPUSkinningFrame* frame, float blend, bool 
     if (doRotate) transform->SetRotation(transform->Rotation() * frame->rootMotionDeltaRotation);
 }
 
-void GPUSkinningPlayer::UpdateEvents(GPUSkinningClip* playing, int playingFrameIndex, GPUSkinningClip* corssFadeClip,
-                                     int crossFadeFrameIndex) {
-    UpdateClipEvent(playing, playingFrameIndex);
-    if (corssFadeClip) UpdateClipEvent(corssFadeClip, crossFadeFrameIndex);
+void GPUSkinningPlayer::UpdateEvents(GPUSkinningClip* playing, float playingTime, GPUSkinningClip* corssFadeClip) {
+    UpdateClipEvent(playing, playingTime, m_PlayingEvents);
+    if (corssFadeClip) UpdateClipEvent(corssFadeClip, lastPlayedTime, m_FadedEvents);
 }
 
-void GPUSkinningPlayer::UpdateClipEvent(GPUSkinningClip* clip, int frameIndex) {
-    if (!clip || !onAnimEvent) return;
-    for (const GPUSkinningAnimEvent& e : clip->events)
-        if (e.frameIndex == frameIndex) {
-            onAnimEvent(*this, e.eventId);
-            return;
+// Raises the events of the frames passed since the cursor's last position, in the order passed; the first update
+// of a clip raises those of the frame it lands on.
+void GPUSkinningPlayer::UpdateClipEvent(GPUSkinningClip* clip, float time, EventCursor& cursor) {
+    if (!clip) return;
+    bool once = clip->wrapMode == GPUSkinningWrapMode::Once;
+    double now = once ? static_cast<double>(OnceFrameIndex(*clip, time)) : FramePosition(*clip, time);
+    int frames = GetTheLastFrameIndex_WrapMode_Once(*clip) + 1;
+    if (cursor.clip != clip) {
+        cursor = {clip, now};
+        long long landed = once ? static_cast<long long>(now) : Wrap(now, frames);
+        RaiseEvents(clip, landed, landed, true);
+        return;
+    }
+    double passed = now - cursor.position;
+    double from = cursor.position;
+    cursor.position = now;
+    if (passed == 0 || !onAnimEvent || clip->events.empty()) return;
+    bool forward = passed > 0;
+    if (once) {
+        long long a = static_cast<long long>(from), b = static_cast<long long>(now);
+        if (forward)
+            RaiseEvents(clip, a + 1, b, true);
+        else
+            RaiseEvents(clip, b, a - 1, false);
+        return;
+    }
+    // A looping clip: at most one whole loop, from the frame after the last one, wrapping at the clip's end.
+    long long count = static_cast<long long>(std::min(std::fabs(passed), static_cast<double>(frames)));
+    long long last = Wrap(from, frames);
+    if (forward) {
+        long long start = (last + 1) % frames;
+        long long end = std::min(start + count - 1, static_cast<long long>(frames) - 1);
+        RaiseEvents(clip, start, end, true);
+        long long rest = count - (end - start + 1);
+        if (rest > 0) RaiseEvents(clip, 0, rest - 1, true);
+    } else {
+        long long start = (last - 1 + frames) % frames;
+        long long end = std::max(start - count + 1, 0LL);
+        RaiseEvents(clip, end, start, false);
+        long long rest = count - (start - end + 1);
+        if (rest > 0) RaiseEvents(clip, frames - rest, frames - 1, false);
+    }
+}
+
+// Raises, frame by frame through [lo, hi] in the given direction, the first event of the clip's list on each
+// frame that has one. The handler may change the clip's events: they are read again after each call.
+void GPUSkinningPlayer::RaiseEvents(const GPUSkinningClip* clip, long long lo, long long hi, bool ascending) {
+    long long next = ascending ? lo : hi;
+    while (onAnimEvent && lo <= hi) {
+        const GPUSkinningAnimEvent* best = nullptr;
+        for (const GPUSkinningAnimEvent& e : clip->events) {
+            long long f = e.frameIndex;
+            if (f < lo || f > hi || (ascending ? f < next : f > next)) continue;
+            if (!best || (ascending ? f < best->frameIndex : f > best->frameIndex)) best = &e;
         }
+        if (!best) return;
+        long long frame = best->frameIndex;
+        int id = best->eventId;
+        next = ascending ? frame + 1 : frame - 1;
+        onAnimEvent(*this, id);
+    }
 }
 
 // ---- joints -------------------------------------------------------------------------------------------------
@@ -388,7 +495,7 @@ void GPUSkinningPlayer::ConstructJoints() {
         if (it != existing.end()) {
             GPUSkinningPlayerJoint* joint = *it;
             if (joint->BoneIndex() != index) joint->Init(index, bone.guid);
-            joints.push_back(joint);
+            joints.emplace_back(joint);
             existing.erase(it);
             continue;
         }
@@ -398,7 +505,7 @@ void GPUSkinningPlayer::ConstructJoints() {
         object->GetTransform().SetLocalScale(Engine::Vector3::One());
         auto* joint = object->AddComponent<GPUSkinningPlayerJoint>();
         joint->Init(index, bone.guid);
-        joints.push_back(joint);
+        joints.emplace_back(joint);
     }
     if (Engine::Application::IsPlaying()) DeleteInvalidJoints(existing);
 }
@@ -420,8 +527,9 @@ void GPUSkinningPlayer::UpdateJoints(GPUSkinningFrame& frame) {
     bool rootOn = IsRootMotionOn();
     auto& bones = res->anim->bones;
     for (size_t i = 0; i < joints.size();) {
-        GPUSkinningPlayerJoint* joint = joints[i];
-        if (joint->IsDestroyed() || !joint->GetSceneObject() || joint->GetSceneObject()->IsDestroyed()) {
+        // A joint whose object the game destroyed leaves the list.
+        GPUSkinningPlayerJoint* joint = joints[i].Get();
+        if (!joint || Engine::IsNull(joint->GetSceneObject())) {
             joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }

@@ -3,8 +3,16 @@
 // looping clips, six material variants by root-motion and cross-fade state, the frame sent through a property
 // block, cross-fades, root motion, joints for exposed bones, events, and automatic transitions with a speed
 // multiplier per clip. Frame maths is in 32-bit float. A clip of one frame stays on frame 0 (normalized time 0).
-// Main thread only; the player does not own its scene object or resources. A per-frame update allocates
-// nothing once every property and event slot has been used once.
+// The frame sent is always inside the clip: a looping clip wraps (backwards too), one that plays once is held
+// between its first and last frame, and a NaN time is frame 0. A time step that is not a finite number is
+// ignored with a warning; one of more frames than float counts (2^24) moves by the clip's length at most. Every
+// event whose frame was passed since the last update is raised, once and in the order passed (across a loop's
+// end too); of two events on one frame only the first in the clip's list.
+//
+// Main thread only. The player does not own its scene object or resources; its renderer, mesh filter and
+// joints are held weakly (a destroyed joint leaves the list, a destroyed renderer or filter draws nothing). A
+// per-frame update allocates nothing once every property and event slot has been used once, cross-fades
+// included.
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,7 +39,9 @@ public:
     void CrossFade(int clipId, float fadeLength);
     void Stop() { isPlaying = false; }
     void Resume() {
-        if (playingClip) isPlaying = true;
+        if (!playingClip) return;
+        isPlaying = true;
+        m_PlayingEvents.clip = nullptr;  // frames passed while stopped raise nothing
     }
     void Update(float timeDelta);
     void ChangeSpeedMultiplier(float speedX) { mSpeedMultiplier = speedX; }
@@ -46,7 +56,7 @@ public:
     bool IsPlaying() const { return isPlaying; }
     std::optional<std::string> PlayingClipName() const;
     GPUSkinningWrapMode WrapMode() const { return playingClip ? playingClip->wrapMode : GPUSkinningWrapMode::Once; }
-    const std::vector<GPUSkinningPlayerJoint*>& Joints() const { return joints; }
+    const std::vector<Engine::Ref<GPUSkinningPlayerJoint>>& Joints() const { return joints; }
     Engine::Vector3 Position() const { return transform ? transform->Position() : Engine::Vector3::Zero(); }
     Engine::Vector3 LocalPosition() const { return transform ? transform->LocalPosition() : Engine::Vector3::Zero(); }
     bool RootMotionEnabled() const { return rootMotionEnabled; }
@@ -64,7 +74,10 @@ public:
     float NormalizedTime() const;
     void SetNormalizedTime(float v);
     void SetTimeDiff(bool random);
-    void SetTimeDiff(float time) { timeDiff = time; }
+    void SetTimeDiff(float time) {
+        timeDiff = time;
+        m_PlayingEvents.clip = nullptr;
+    }
     float GetTimeDiff() const { return timeDiff; }
     void SetNormalDiff(float time);
     void SetNormalTime(float normalTime);
@@ -85,13 +98,21 @@ public:
     const Engine::MaterialPropertyBlock& PropertyBlock() const { return mpb; }
 
 private:
+    // Where event raising stands in one clip: the frame position (not wrapped) at the last update.
+    struct EventCursor {
+        const GPUSkinningClip* clip = nullptr;  // none: the next update raises the frame it lands on
+        double position = 0;
+    };
+
     void SetNewPlayingClip(GPUSkinningClip* clip);
     void Update_Internal(float timeDelta);
     void UpdateMaterial(float deltaTime, GPUSkinningMaterial* currMtrl, GPUSkinningMaterial* currShadowMtrl);
     void DoRootMotion(GPUSkinningFrame* frame, float blend, bool doRotate);
-    void UpdateEvents(GPUSkinningClip* playingClip, int playingFrameIndex, GPUSkinningClip* corssFadeClip,
-                      int crossFadeFrameIndex);
-    void UpdateClipEvent(GPUSkinningClip* clip, int frameIndex);
+    void UpdateEvents(GPUSkinningClip* playingClip, float playingTime, GPUSkinningClip* corssFadeClip);
+    void UpdateClipEvent(GPUSkinningClip* clip, float time, EventCursor& cursor);
+    void RaiseEvents(const GPUSkinningClip* clip, long long lo, long long hi, bool ascending);
+    static int OnceFrameIndex(const GPUSkinningClip& clip, float time);
+    static double FramePosition(const GPUSkinningClip& clip, float time);
     void ConstructJoints();
     void DeleteInvalidJoints(std::vector<GPUSkinningPlayerJoint*>& invalid);
     void UpdateJoints(GPUSkinningFrame& frame);
@@ -102,8 +123,8 @@ private:
 
     Engine::SceneObject* go;
     Engine::Transform* transform;
-    Engine::MeshRenderer* mr;
-    Engine::MeshFilter* mf;
+    Engine::Ref<Engine::MeshRenderer> mr;
+    Engine::Ref<Engine::MeshFilter> mf;
     float mTime = 0;
     float timeDiff = 0;
     float crossFadeTime = -1;
@@ -123,7 +144,10 @@ private:
     bool visible = false;
     bool lodEnabled = true;
     bool isPlaying = false;
-    std::vector<GPUSkinningPlayerJoint*> joints;
+    std::vector<Engine::Ref<GPUSkinningPlayerJoint>> joints;
     std::map<std::string, std::string> _aniTransitions;
     std::minstd_rand m_Random;
+    EventCursor m_PlayingEvents;
+    EventCursor m_FadedEvents;
+    bool m_StepWarned = false;  // one warning for a run of steps that are not finite numbers
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Engine/Application.h"
+#include "Engine/Log.h"
 #include "Engine/SceneObject.h"
 #include "Engine/Time.h"
 #include "Scripts/GPUSkinning/Scripts/FakeAniStateMachineData.h"
@@ -30,6 +31,10 @@ void GPUSkinningPlayerMono::Init() {
     if (playing) {
         playerManager.Register(a, mesh.Get(), mtrl.Get(), shadowMtrl.Get(), &textureRawData, this, res);
     } else {
+        if (std::optional<std::string> fault = GPUSkinningUtil::CheckAnimation(*a)) {
+            Engine::Debug::LogError("GPUSkinning: " + *fault);
+            return;
+        }
         m_PrivateResources = std::make_unique<GPUSkinningPlayerResources>();
         res = m_PrivateResources.get();
         res->anim = a;

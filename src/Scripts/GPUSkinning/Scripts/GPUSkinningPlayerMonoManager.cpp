@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Engine/Log.h"
 #include "Scripts/GPUSkinning/Scripts/GPUSkinningPlayerMono.h"
 #include "Scripts/GPUSkinning/Scripts/GPUSkinningUtil.h"
 
@@ -13,6 +14,10 @@ void GPUSkinningPlayerMonoManager::Register(GPUSkinningAnimation* anim, Engine::
     resources = nullptr;
     if (!camera) camera = Engine::Camera::Main();
     if (!anim || !mesh || !originalMtrl || !textureRawData) return;
+    if (std::optional<std::string> fault = GPUSkinningUtil::CheckAnimation(*anim)) {
+        Engine::Debug::LogError("GPUSkinning: " + *fault);
+        return;
+    }
     for (auto& item : items)
         if (item->anim && item->anim->guid == anim->guid) {
             resources = item.get();
@@ -31,7 +36,7 @@ void GPUSkinningPlayerMonoManager::Register(GPUSkinningAnimation* anim, Engine::
     if (!resources->texture) resources->texture = GPUSkinningUtil::CreateTexture2D(textureRawData, anim);
     if (std::find(resources->players.begin(), resources->players.end(), player) == resources->players.end()) {
         resources->players.push_back(player);
-        resources->AddCullingBounds(camera);
+        resources->AddCullingBounds(camera.Get());
     }
 }
 

@@ -131,6 +131,7 @@ float GPUSkinningPlayerResources::CrossFadeBlendFactor(float crossFadeProgress, 
 // ---- culling and level of detail ----------------------------------------------------------------------------
 
 void GPUSkinningPlayerResources::CreateCullingGroup(Engine::Camera* cam) {
+    if (Engine::IsNull(cam)) cam = nullptr;
     cullingGroup = std::make_unique<Engine::CullingGroup>();
     cullingGroup->targetCamera = cam;
     if (anim) cullingGroup->SetBoundingDistances(anim->lodDistances);

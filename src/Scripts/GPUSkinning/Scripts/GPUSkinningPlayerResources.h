@@ -3,7 +3,8 @@
 // material variants (and six shadow variants) by state, the culling group with one sphere per player, and the
 // shared clock of looping clips. Created by the manager on the first registration of an animation and destroyed
 // with its last player. Main thread only. The resources own the material copies and the texture; the animation
-// and mesh are the caller's assets.
+// and mesh are the caller's assets; the camera is held weakly (by the culling group too), and the player
+// evaluates the culling group once a frame.
 #include <array>
 #include <memory>
 #include <vector>
@@ -83,5 +84,5 @@ public:
 
 private:
     void CreateCullingGroup(Engine::Camera* cam);
-    Engine::Camera* m_Camera = nullptr;
+    Engine::Ref<Engine::Camera> m_Camera;
 };

@@ -1,9 +1,11 @@
 #pragma once
-// Small GPU-skinning utilities: frame index and normalized time of a clip (in 32-bit float), MD5 text, and bone
-// hierarchy paths and trees. Pure functions; main thread like their callers. A clip of one frame (or none) maps
-// every time to frame 0 and every frame to normalized time 0.
+// Small GPU-skinning utilities: the check of a baked animation's clips, frame index and normalized time of a
+// clip (in 32-bit float), MD5 text, and bone hierarchy paths and trees. Pure functions; main thread like their
+// callers. A clip of one frame (or none) maps every time to frame 0 and every frame to normalized time 0; a NaN
+// time is frame 0. Bone paths and trees name each bone once, whatever cycles the parent and child indices form.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@
 
 class GPUSkinningUtil {
 public:
+    // Why the animation cannot be played, or nothing when every clip can: a clip needs a known wrap mode, a
+    // positive frame rate and a finite length of at least 0 with at most 2^24 frames.
+    static std::optional<std::string> CheckAnimation(const GPUSkinningAnimation& anim);
     // The matrix texture (RGBA half, linear, no mipmaps, point filtering, "GPUSkinningTextureMatrix"), filled
     // from the raw bytes and made unreadable; nullptr when either argument is absent. Raw data smaller than the
     // texture throws std::invalid_argument.
@@ -25,6 +30,7 @@ public:
     static std::string BoneHierarchyPath(const std::vector<GPUSkinningBone>& bones, int boneIndex);
     static std::string BoneHierarchyPath(const GPUSkinningAnimation* anim, int boneIndex);
     static std::string BonesHierarchyTree(const GPUSkinningAnimation* anim);
+    // The lines of `bone` and its descendants, depth first, each bone once (no recursion, so any depth).
     static void BonesHierarchy_Internal(const GPUSkinningAnimation* anim, const GPUSkinningBone& bone,
                                         const std::string& tabs, std::string& str);
     static void MarkAllScenesDirty() {}

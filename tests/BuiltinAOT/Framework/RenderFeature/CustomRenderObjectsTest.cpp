@@ -1,7 +1,9 @@
 // The render-objects feature: the event clamp written back, the default pass tags, the filter over a list of
-// renderers, overrides, and the recorded command order with and without the camera override and on XR frames.
+// renderers, overrides, the recorded command order with and without the camera override and on XR frames, and a
+// zero-sized screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "BuiltinAOT/Framework/RenderFeature/CustomRenderObjects.h"
@@ -214,6 +216,20 @@ TEST_F(RenderFeatureFixture, CameraOverrideMatrices) {
     ASSERT_EQ(restore.kind, RenderCommandKind::SetViewProjectionMatrices);
     EXPECT_EQ(restore.view, data.cameraData.viewMatrix);
     EXPECT_EQ(restore.projection, Engine::GPUProjectionMatrix(data.cameraData.projectionMatrix, false));
+}
+
+TEST_F(RenderFeatureFixture, AZeroSizedScreenRecordsAFiniteProjection) {
+    AddRenderer("r", 0, 1);
+    Engine::Screen::SetResolution(0, 0);
+    CustomRenderObjects feature;
+    feature.settings.cameraSettings.overrideCamera = true;
+    Run(feature);
+    const auto& set = context.Recorded()[1];
+    ASSERT_EQ(set.kind, RenderCommandKind::SetViewProjectionMatrices);
+    // The camera's own guard: no height gives the aspect 1.
+    EXPECT_EQ(set.projection, Engine::GPUProjectionMatrix(Engine::Matrix4x4::Perspective(60, 1, 0.3f, 1000), false));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(set.projection(i, j))) << i << "," << j;
 }
 
 TEST(CommandBufferPool, ReusesAndRefusesForeignBuffers) {

@@ -1,8 +1,10 @@
 // GPU-skinning helpers: frame/time conversions (one-frame clips included), the event order, the growable list,
-// bone paths and trees, the once-per-frame gate.
+// bone paths and trees (skeletons with cycles too), the once-per-frame gate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "Scripts/GPUSkinning/Scripts/GPUSkinningBetterList.h"
 #include "Scripts/GPUSkinning/Scripts/GPUSkinningUtil.h"
@@ -37,6 +39,9 @@ TEST(GPUSkinningUtil, FrameAndNormalizedTime) {
     GPUSkinningClip empty = Clip(0, 30);
     EXPECT_EQ(GPUSkinningUtil::FrameIndexToNormalizedTime(&empty, 1), 0.0f);
     EXPECT_EQ(GPUSkinningUtil::NormalizeTimeToFrameIndex(&empty, 1), 0);
+    // A NaN time lands on frame 0, for a one-frame clip too.
+    EXPECT_EQ(GPUSkinningUtil::NormalizeTimeToFrameIndex(&second, std::nanf("")), 0);
+    EXPECT_EQ(GPUSkinningUtil::NormalizeTimeToFrameIndex(&single, std::nanf("")), 0);
 }
 
 TEST(GPUSkinningUtil, EventsSortLaterFramesFirstWithAStrictOrder) {
@@ -102,4 +107,28 @@ TEST(GPUSkinningUtil, BonePathsTreeAndMD5) {
     // Bind-pose inverse is cached and correct.
     anim.bones[1].bindpose = Engine::Matrix4x4::Translate({1, 2, 3});
     EXPECT_EQ(anim.bones[1].BindposeInv().MultiplyPoint3x4({1, 2, 3}), (Engine::Vector3{0, 0, 0}));
+}
+
+TEST(GPUSkinningUtil, ASkeletonWithACycleListsEachBoneOnce) {
+    // A root with every other bone as its child, and one child that lists the root again (and names it as its
+    // parent): each bone is one line, and its path names each bone once.
+    for (size_t count : {size_t{200}, size_t{65536}}) {
+        SCOPED_TRACE(count);
+        GPUSkinningAnimation anim;
+        anim.bones.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            anim.bones[i].name = "b" + std::to_string(i);
+            if (i > 0) {
+                anim.bones[0].childrenBonesIndices.push_back(static_cast<int32_t>(i));
+                anim.bones[i].parentBoneIndex = 0;
+            }
+        }
+        anim.bones[1].childrenBonesIndices = {0};
+        anim.bones[0].parentBoneIndex = 1;
+        std::string tree = GPUSkinningUtil::BonesHierarchyTree(&anim);
+        EXPECT_EQ(std::count(tree.begin(), tree.end(), '\n'), static_cast<std::ptrdiff_t>(count));
+        EXPECT_EQ(tree.substr(0, 16), "b0\n    b1\n    b2");
+        EXPECT_EQ(GPUSkinningUtil::BoneHierarchyPath(&anim, 5), "b1/b0/b5");
+        EXPECT_EQ(GPUSkinningUtil::BoneHierarchyPath(&anim, 0), "b1/b0");
+    }
 }
