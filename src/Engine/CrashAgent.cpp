@@ -315,6 +315,8 @@ void SendNext(uint64_t generation) {
         auto request = WebRequest::Post(url, read.text, "text/plain; charset=utf-8");
         request->SetRequestHeader("X-Crash-App-Id", appId);
         request->SetTimeout(30);
+        // The collector's answer is only quoted in a log line: a few KiB are plenty, and more is never read.
+        request->SetMaxResponseBytes(64 * 1024);
         {
             std::lock_guard lock(g_Mutex);
             if (generation != g_Run.generation) return;
