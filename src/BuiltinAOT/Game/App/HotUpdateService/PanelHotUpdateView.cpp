@@ -1,9 +1,17 @@
 #include "BuiltinAOT/Game/App/HotUpdateService/PanelHotUpdateView.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
 #include "BuiltinAOT/Framework/Base/Log.h"
@@ -18,7 +26,9 @@
 #include "Engine/BuiltinResources.h"
 #include "Engine/Format.h"
 #include "Engine/Log.h"
+#include "Engine/Player.h"
 #include "Engine/PrefabAsset.h"
+#include "Engine/StoredPreferences.h"
 #include "Engine/UI/UIToolkit.h"
 #include "FrameworkAOT/Utility/Util.h"
 
@@ -49,25 +59,89 @@ Engine::SceneObject* InstantiateBuiltin(const std::string& name) {
     }
 }
 
-// Why the folder may not be deleted as the app's own data folder, or "" when it may.
-std::string RefusalToDelete(const std::string& dataPath) {
-    if (dataPath.empty()) return "the data folder has no path";
-    fs::path path(dataPath);
+// A folder as given, absolute and lexically normal, without a trailing separator ("a/b/" is "a/b"): what the
+// clean examines is exactly what it deletes.
+fs::path AsGiven(const std::string& folder) {
+    fs::path path(folder);
     std::error_code ec;
-    if (fs::is_symlink(path, ec)) return "the data folder is a symbolic link";
-    if (!fs::is_directory(path, ec)) return "the data folder is not a directory";
-    fs::path real = fs::canonical(path, ec);
-    if (ec) return "the data folder cannot be resolved: " + ec.message();
-    if (real == real.root_path()) return "the data folder is a file-system root";
-    if (const char* home = std::getenv("HOME"); home && *home && fs::equivalent(real, fs::path(home), ec))
-        return "the data folder is the home folder";
-    // Never a folder that holds the app itself or its package.
-    for (const std::string& other : {Engine::Application::DataPath(), Engine::Application::StreamingAssetsPath()}) {
-        if (other.empty()) continue;
-        fs::path otherReal = fs::weakly_canonical(fs::path(other), ec);
-        if (ec) continue;
-        auto mismatch = std::mismatch(real.begin(), real.end(), otherReal.begin(), otherReal.end());
-        if (mismatch.first == real.end()) return "the data folder holds " + other;
+    if (!path.is_absolute()) path = fs::current_path(ec) / path;
+    path = path.lexically_normal();
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+    return path;
+}
+
+// Whether `folder` is `other` or holds it, component by component.
+bool Holds(const fs::path& folder, const fs::path& other) {
+    return std::mismatch(folder.begin(), folder.end(), other.begin(), other.end()).first == folder.end();
+}
+
+// The mount points of the running system (none known where /proc/self/mountinfo cannot be read).
+std::vector<fs::path> MountPoints() {
+    std::vector<fs::path> points;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (!(fields >> id >> parent >> device >> root >> point)) continue;
+        std::string unescaped;  // blanks and the like are written as \ooo (three octal digits)
+        for (size_t i = 0; i < point.size(); ++i) {
+            auto octal = [&](size_t at) { return at < point.size() && point[at] >= '0' && point[at] <= '7'; };
+            if (point[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+                unescaped += static_cast<char>((point[i + 1] - '0') * 64 + (point[i + 2] - '0') * 8 +
+                                               (point[i + 3] - '0'));
+                i += 3;
+            } else {
+                unescaped += point[i];
+            }
+        }
+        points.push_back(AsGiven(unescaped));
+    }
+    return points;
+}
+
+// Why `folder` (as AsGiven made it) may not be deleted as the app's own data folder, or "" when it may. Refused: a
+// symbolic link at any component (never followed, wherever it points), anything but a directory, a file-system
+// root or a folder that holds one (a mount point), and a folder that is or holds the home folder, the app package,
+// the install folder or the preference store.
+std::string RefusalToDelete(const fs::path& folder) {
+    if (folder == folder.root_path()) return "it is a file-system root";
+    std::error_code ec;
+    fs::path prefix = folder.root_path();
+    for (const fs::path& part : folder.relative_path()) {
+        prefix /= part;
+        const fs::file_status status = fs::symlink_status(prefix, ec);  // lstat: a link is seen, not followed
+        if (ec) return prefix.string() + " cannot be examined: " + ec.message();
+        if (fs::is_symlink(status)) return prefix.string() + " is a symbolic link";
+        if (!fs::is_directory(status)) return prefix.string() + " is not a directory";
+    }
+    struct stat own {}, parent {};
+    if (::stat(folder.c_str(), &own) == 0 && ::stat(folder.parent_path().c_str(), &parent) == 0 &&
+        own.st_dev != parent.st_dev)
+        return "it is the root of a file system";
+    for (const fs::path& point : MountPoints())
+        if (Holds(folder, point)) return "it holds the file system mounted at " + point.string();
+
+    std::string store;
+    try {
+        store = Engine::StoredPreferences::Path().parent_path().string();
+    } catch (const std::exception&) {
+        // The store does not open (a full disk): its folder as configured.
+        if (Engine::Player* player = Engine::Player::Current()) store = player->Config().preferencesPath;
+    }
+    const char* home = std::getenv("HOME");
+    const std::pair<const char*, std::string> kept[] = {
+        {"the home folder", home ? home : ""},
+        {"the app package", Engine::Application::StreamingAssetsPath()},
+        {"the install folder", Engine::Application::DataPath()},
+        {"the preference store", store},
+    };
+    for (const auto& [what, path] : kept) {
+        if (path.empty()) continue;
+        const fs::path given = AsGiven(path);
+        const fs::path real = fs::weakly_canonical(given, ec);
+        for (const fs::path& other : {given, ec ? given : AsGiven(real.string())})
+            if (Holds(folder, other)) return std::string(folder == other ? "it is " : "it holds ") + what + " " + path;
     }
     return "";
 }
@@ -348,10 +422,10 @@ std::shared_ptr<HotUpdate::UI_Alert> PanelHotUpdateView::NewAlert(int orderOffse
     return alert;
 }
 
-void PanelHotUpdateView::AlertRetry(const std::string& tips, Callback callback) {
-    if (!IsOpen()) return;
+bool PanelHotUpdateView::ShowRetryAlert(const std::string& tips, Callback callback) {
+    if (!IsOpen()) return false;
     auto alert = NewAlert(RetryAlertOrder);
-    if (!alert) return;
+    if (!alert) return false;
     std::weak_ptr<HotUpdate::UI_Alert> weak = alert;
     alert->m_titleName->SetText(BuiltinI18N::GetTip("id_tips"));
     alert->m_content->SetText(tips);
@@ -364,17 +438,20 @@ void PanelHotUpdateView::AlertRetry(const std::string& tips, Callback callback) 
     alert->m_btnLeft->AddClickListener(answer);
     alert->m_btnClose->AddClickListener(answer);
     alert->m_btnRight->AddClickListener([] { InitSdk::AiHelpShowAnonymous("", ""); });
+    return true;
+}
+
+void PanelHotUpdateView::AlertRetry(const std::string& tips, Callback callback) {
+    ShowRetryAlert(tips, std::move(callback));
 }
 
 Engine::Task<bool> PanelHotUpdateView::AlertRetry(std::string tips) {
     FW::Log::Info("AlertRetry " + tips);
     // The flag and the condition are named locals: the compiler mishandles captured temporaries in co_await.
-    auto answered = std::make_shared<bool>(!IsOpen());
+    auto answered = std::make_shared<bool>(false);
     std::function<bool()> done = [answered] { return *answered; };
-    if (!*answered) {
-        AlertRetry(tips, [answered] { *answered = true; });
-        co_await Engine::WaitUntil(done);
-    }
+    // An alert that is not shown (no screen, or an alert the package cannot build) is answered at once.
+    if (ShowRetryAlert(tips, [answered] { *answered = true; })) co_await Engine::WaitUntil(done);
     co_return true;
 }
 
@@ -459,13 +536,15 @@ void PanelHotUpdateView::CleanCacheFile() {
     const std::string& dataPath = Engine::Application::PersistentDataPath();
     std::error_code ec;
     if (!dataPath.empty() && fs::exists(fs::path(dataPath), ec)) {
-        if (std::string refusal = RefusalToDelete(dataPath); !refusal.empty()) {
+        const fs::path folder = AsGiven(dataPath);
+        if (std::string refusal = RefusalToDelete(folder); !refusal.empty()) {
             Engine::Debug::LogError("Refusing to delete the data folder " + dataPath + ": " + refusal);
         } else {
-            fs::remove_all(fs::path(dataPath), ec);
+            fs::remove_all(folder, ec);
             if (ec) {
                 Engine::Debug::LogError("An error occurred while deleting the directory: " + ec.message());
             } else {
+                // The preferences live outside the data folder: this one is on the disk when it returns.
                 Norvane::Util::SetPlayerData("NET_FILE_MD5_CACHE", "");
                 Norvane::Util::FlushPlayerData();
             }
