@@ -120,8 +120,11 @@ void LaunchHarness::StartLaunch(bool hotUpdate, const std::function<void()>& pre
 
     StartPlayer();
     if (prepare) prepare();
-    ZK::Game::AppConfig::LoadConfig();
-    ZK::Game::GameVersionService::Instance()->InitVersion();
+    // The launch procedure reads the configuration and the versions itself.
+    if (entrance != "ZK.Game.ProcedureLaunch") {
+        ZK::Game::AppConfig::LoadConfig();
+        ZK::Game::GameVersionService::Instance()->InitVersion();
+    }
 
     auto framework = Engine::SceneObject::Create("Framework");
     framework->AddComponent<ZK::FW::EventManager>();
