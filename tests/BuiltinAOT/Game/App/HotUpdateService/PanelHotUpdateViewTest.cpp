@@ -20,6 +20,7 @@
 #include "BuiltinAOT/Game/App/SDK/InitSdk.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/Helper/DefaultLogHelper.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
+#include "BuiltinAOT/Game/LauncherTestState.h"
 #include "Engine/Application.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
@@ -71,12 +72,7 @@ struct ViewFixture : ::testing::Test {
         ResetStatics();
         ZK::FW::Log::SetLogHelper(nullptr);
     }
-    static void ResetStatics() {
-        ZK::Game::BuiltinI18N::ResetForTests();
-        ZK::Game::GameVersionService::Instance()->CleanInstance();
-        ZK::Game::InitSdk::Reset();
-        ZK::Game::LauncherServices::Reset();
-    }
+    static void ResetStatics() { ZKTest::ResetLauncherState(); }
 
     UIRoot& Root() { return UIToolkit::Current().Root(); }
     std::string Screen() { return UITerminalRenderer::DrawToString(Root()); }
