@@ -72,7 +72,7 @@ TEST_F(CrashReportToolTest, ProductionUsesItsOwnIdWithoutDebugMode) {
 
 TEST_F(CrashReportToolTest, WithADebuggerAttachedNothingIsSetUp) {
     GTEST_FLAG_SET(death_test_style, "fast");
-    auto traced = [this] {
+    auto traced = [] {
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) std::_Exit(5);
         if (!CrashAgent::IsDebuggerAttached()) std::_Exit(4);
         InitSdk::InitCrashReport();
