@@ -2,7 +2,10 @@
 //
 //   zkplayer --scene=Launch [--frames=N] [--report] [--config=player.json] [--key=value ...]
 //
-// Every other --key=value is a player setting (see Engine::PlayerConfig).
+// Every other --key=value is a player setting (see Engine::PlayerConfig). The exit status is the app's own when
+// it quits; 1 when the scene does not load; 2 for bad arguments or a failure of the player; kFrameCapStatus (124,
+// as timeout(1) does) when --frames=N ran out before the app quit, so that a launch stuck on the way never passes
+// for a finished one.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,12 +14,23 @@
 
 #include "BuiltinAOT/Framework/Base/FrameworkManagerManager.h"
 #include "BuiltinAOT/Framework/Procedure/ProcedureManager.h"
+#include "Engine/Application.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/Time.h"
 #include "Registration.h"
 
 namespace {
+
+constexpr int kFrameCapStatus = 124;
+
+const char* const kUsage =
+    "usage: zkplayer --scene=NAME [--frames=N] [--report] [--config=FILE] [--key=value ...]\n"
+    "  --frames=N   run at most N frames (0 or none: until the app quits)\n"
+    "  --report     print the managers and the procedure reached at the end\n"
+    "  --config=FILE, --key=value   player settings (the folders, the device, ...: Engine::PlayerConfig)\n"
+    "exit status: the app's own when it quits; 1 the scene did not load; 2 bad arguments or a player failure;\n"
+    "  124 the N frames ran out before the app quit\n";
 
 // What ran: the managers in update order and the procedure the launch reached.
 void PrintReport(Engine::Player& player) {
@@ -46,7 +60,7 @@ int main(int argc, char** argv) {
         else if (arg == "--report")
             report = true;
         else if (arg == "--help" || arg == "-h") {
-            std::puts("usage: zkplayer --scene=NAME [--frames=N] [--config=FILE] [--key=value ...]");
+            std::fputs(kUsage, stdout);
             return 0;
         } else
             settings.push_back(arg);
@@ -63,6 +77,10 @@ int main(int argc, char** argv) {
         if (!Engine::SceneManager::LoadScene(scene).IsValid()) return 1;
         int code = player.Run(frames);
         if (report) PrintReport(player);
+        if (frames > 0 && !Engine::Application::IsQuitRequested()) {
+            std::fprintf(stderr, "zkplayer: %d frames ran out before the app quit\n", frames);
+            return kFrameCapStatus;
+        }
         return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zkplayer: %s\n", e.what());

@@ -68,6 +68,7 @@ void PlayerConfig::Apply(const nlohmann::json& j) {
     Take(j, "persistentDataPath", persistentDataPath);
     Take(j, "streamingAssetsPath", streamingAssetsPath);
     Take(j, "temporaryCachePath", temporaryCachePath);
+    Take(j, "preferencesPath", preferencesPath);
     Take(j, "inputScript", inputScript);
     Take(j, "sceneFolders", sceneFolders);
     Take(j, "screenWidth", screenWidth);
@@ -145,9 +146,9 @@ void PlayerConfig::ApplyArguments(const std::vector<std::string>& args) {
     static const char* const known[] = {"platform", "isEditor", "isDebugBuild", "version", "identifier",
                                         "productName", "companyName", "systemLanguage", "dataPath",
                                         "persistentDataPath", "streamingAssetsPath", "temporaryCachePath",
-                                        "sceneFolders", "screenWidth", "screenHeight", "screenDpi", "safeArea",
-                                        "targetFrameRate", "manualClock", "headless", "extraCaFile", "inputScript",
-                                        "crashCollectorUrl"};
+                                        "preferencesPath", "sceneFolders", "screenWidth", "screenHeight", "screenDpi",
+                                        "safeArea", "targetFrameRate", "manualClock", "headless", "extraCaFile",
+                                        "inputScript", "crashCollectorUrl"};
     for (auto it = values.begin(); it != values.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
@@ -162,6 +163,7 @@ void PlayerConfig::PlaceFoldersIn(const std::string& dir) {
     persistentDataPath = (root / "persistent").string();
     streamingAssetsPath = (root / "streaming").string();
     temporaryCachePath = (root / "cache").string();
+    preferencesPath = (root / "preferences").string();
     sceneFolders = {(root / "scenes").string()};
 }
 
@@ -172,6 +174,12 @@ void PlayerConfig::ResolvePaths() {
     if (persistentDataPath.empty()) persistentDataPath = (base / "persistent").string();
     if (streamingAssetsPath.empty()) streamingAssetsPath = (fs::path(dataPath) / "StreamingAssets").string();
     if (temporaryCachePath.empty()) temporaryCachePath = (base / "cache").string();
+    if (preferencesPath.empty()) {
+        // Beside the data folder, never inside it: "<data>/" names the same folder as "<data>".
+        fs::path data = fs::path(persistentDataPath).lexically_normal();
+        if (!data.has_filename() && data.has_relative_path()) data = data.parent_path();
+        preferencesPath = (data.parent_path() / "preferences").string();
+    }
     for (auto* p : {&dataPath, &persistentDataPath, &temporaryCachePath}) fs::create_directories(*p);
     if (safeArea.width <= 0 || safeArea.height <= 0)
         safeArea = {0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};

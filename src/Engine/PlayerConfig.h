@@ -61,6 +61,9 @@ struct PlayerConfig {
     std::string persistentDataPath;
     std::string streamingAssetsPath;
     std::string temporaryCachePath;
+    // The folder of the stored preferences ("StoredPreferences.sqlite"); empty: "preferences" beside the data
+    // folder (<parent of persistentDataPath>/preferences), so that deleting the data folder keeps them.
+    std::string preferencesPath;
     // Folders searched for scene files by name ("<folder>/<name>.scene.json") or by path.
     std::vector<std::string> sceneFolders;
 
@@ -94,8 +97,8 @@ struct PlayerConfig {
     void ApplyArguments(const std::vector<std::string>& args);
     // Fills empty paths and creates the folders.
     void ResolvePaths();
-    // Puts every folder inside `dir`: "data", "persistent", "streaming", "cache", and "scenes" as the one
-    // scene folder (tests, benchmarks and fuzz targets run players in a temporary folder).
+    // Puts every folder inside `dir`: "data", "persistent", "preferences", "streaming", "cache", and "scenes" as
+    // the one scene folder (tests, benchmarks and fuzz targets run players in a temporary folder).
     void PlaceFoldersIn(const std::string& dir);
 };
 

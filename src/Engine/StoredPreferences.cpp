@@ -28,5 +28,6 @@ bool StoredPreferences::HasKey(std::string_view key) { return Store().HasKey(key
 void StoredPreferences::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
 void StoredPreferences::DeleteAll() { Store().DeleteAll(); }
 void StoredPreferences::Save() { Store().Save(); }
+std::filesystem::path StoredPreferences::Path() { return Store().Path(); }
 
 }  // namespace Engine

@@ -1,8 +1,10 @@
 #pragma once
 // Stored preferences for game code: a static view of the running player's preference store
-// (<PersistentDataPath>/StoredPreferences.sqlite). Every Set and Delete is durable when it returns.
+// (<preferencesPath>/StoredPreferences.sqlite, beside the data folder by default, so that they outlive a deleted
+// data folder). Every Set and Delete is durable when it returns. Any thread.
 // Without a running player every member throws std::logic_error; a failing store throws std::runtime_error.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,8 @@ public:
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     static void Save();
+    // The store's file (the store is opened, as by any other member).
+    static std::filesystem::path Path();
 };
 
 }  // namespace Engine

@@ -39,6 +39,7 @@
 #include "player/Registration.h"
 #include "launch/DemoFinish.h"
 #include "launch/SampleComponents.h"
+#include "support/OwnProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -159,83 +160,87 @@ TEST(DemoLaunch, TheScreenShowsTheDownloadAndARetryAlertAnsweredByAClickThenTheN
 }
 
 TEST_F(HotUpdateLaunch, NewHotCodeAfterLoadingBeganQuitsTheAppForARestart) {
-    // First the gate has nothing newer than the app: the launch loads and runs 1.0.0.
-    DevGate::GatePolicy current;
-    current.latestVersion = "1.0.0";
-    gate->SetPolicy(current);
+    // A process of its own: the launch loads "Assembly-Game" 1.0.0, which stays loaded for the process.
+    ZKTest::InOwnProcess([&] {
+        // First the gate has nothing newer than the app: the launch loads and runs 1.0.0.
+        DevGate::GatePolicy current;
+        current.latestVersion = "1.0.0";
+        gate->SetPolicy(current);
 
-    ZKPlayer::RegisterAllTypes();  // as the player does
-    Norvane::NativeLuaLibrary::SetPath(ZK_NATIVE_LUA_LIB);
-    Engine::LogCapture log;
+        ZKPlayer::RegisterAllTypes();  // as the player does
+        Norvane::NativeLuaLibrary::SetPath(ZK_NATIVE_LUA_LIB);
+        Engine::LogCapture log;
 
-    Engine::PlayerConfig config;
-    config.manualClock = true;
-    config.platform = Engine::RuntimePlatform::Android;
-    config.streamingAssetsPath = (dir / "app").string();
-    config.dataPath = (dir / "data").string();
-    config.persistentDataPath = (dir / "persistent").string();
-    config.temporaryCachePath = (dir / "cache").string();
-    config.sceneFolders = {std::string(ZK_SOURCE_DIR) + "/samples/launch"};
-    // The app's built-in resources: the launcher's UI package and the tips table.
-    fs::create_directories(dir / "data" / "Resources");
-    for (const char* resources : {"samples/ui/Resources", "samples/launch/Resources"})
-        fs::copy(fs::path(ZK_SOURCE_DIR) / resources, dir / "data" / "Resources",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::string loadedDigest;
-    // Runs with standard output captured; a failed assertion ends only this part, so the output is shown.
-    auto launch = [&] {
-        Engine::Player player(config);
-        ASSERT_TRUE(Engine::SceneManager::LoadScene("HotLaunch").IsValid());
-        // The game keeps running here until the test asks for the restart.
-        Engine::SceneObject* main = Engine::SceneObject::Find("Main");
-        ASSERT_NE(main, nullptr);
-        ASSERT_NE(main->GetComponent<Samples::DemoFinish>(), nullptr);
-        main->GetComponent<Samples::DemoFinish>()->quitAfterGameFrames = 0;
-        auto* procedures = ZK::FW::FrameworkManagerManager::GetManager<ZK::FW::ProcedureManager>();
-        auto current = [&] {
-            if (Engine::Time::FrameCount() < 2) return std::string();  // the FSM starts at the end of frame 1
-            auto* p = procedures ? procedures->CurrentProcedure() : nullptr;
-            return p && p->GetType() ? p->GetType()->FullName() : std::string();
+        Engine::PlayerConfig config;
+        config.manualClock = true;
+        config.platform = Engine::RuntimePlatform::Android;
+        config.streamingAssetsPath = (dir / "app").string();
+        config.dataPath = (dir / "data").string();
+        config.persistentDataPath = (dir / "persistent").string();
+        config.temporaryCachePath = (dir / "cache").string();
+        config.sceneFolders = {std::string(ZK_SOURCE_DIR) + "/samples/launch"};
+        // The app's built-in resources: the launcher's UI package and the tips table.
+        fs::create_directories(dir / "data" / "Resources");
+        for (const char* resources : {"samples/ui/Resources", "samples/launch/Resources"})
+            fs::copy(fs::path(ZK_SOURCE_DIR) / resources, dir / "data" / "Resources",
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::string loadedDigest;
+        // Runs with standard output captured; a failed assertion ends only this part, so the output is shown.
+        auto launch = [&] {
+            Engine::Player player(config);
+            ASSERT_TRUE(Engine::SceneManager::LoadScene("HotLaunch").IsValid());
+            // The game keeps running here until the test asks for the restart.
+            Engine::SceneObject* main = Engine::SceneObject::Find("Main");
+            ASSERT_NE(main, nullptr);
+            ASSERT_NE(main->GetComponent<Samples::DemoFinish>(), nullptr);
+            main->GetComponent<Samples::DemoFinish>()->quitAfterGameFrames = 0;
+            auto* procedures = ZK::FW::FrameworkManagerManager::GetManager<ZK::FW::ProcedureManager>();
+            auto current = [&] {
+                if (Engine::Time::FrameCount() < 2) return std::string();  // the FSM starts at the end of frame 1
+                auto* p = procedures ? procedures->CurrentProcedure() : nullptr;
+                return p && p->GetType() ? p->GetType()->FullName() : std::string();
+            };
+            auto runUntil = [&](const std::function<bool()>& done) {
+                for (int i = 0; i < 20000 && !done(); ++i) {
+                    player.RunFrame(1.0 / 30);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return done();
+            };
+            ASSERT_TRUE(runUntil([&] { return current() == "ZK.Game.ProcedureGameApp"; })) << current();
+            auto loaded = Engine::HotCode::ModuleRuntime::Find("Assembly-Game");
+            ASSERT_NE(loaded, nullptr);
+            loadedDigest = loaded->Sha256();
+
+            // Now the gate offers 1.0.1, whose hot-update bundle differs; the game asks for a restart with a check.
+            DevGate::GatePolicy newer;
+            newer.latestVersion = "1.0.1";
+            gate->SetPolicy(newer);
+            ZK::Game::GameAppHelper::RestartGameApp(true);
+            ASSERT_TRUE(runUntil([] { return Engine::Application::IsQuitRequested(); }));
+            // The code in this process is still the one loaded first.
+            EXPECT_EQ(Engine::HotCode::ModuleRuntime::Find("Assembly-Game")->Sha256(), loadedDigest);
         };
-        auto runUntil = [&](const std::function<bool()>& done) {
-            for (int i = 0; i < 20000 && !done(); ++i) {
-                player.RunFrame(1.0 / 30);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            return done();
-        };
-        ASSERT_TRUE(runUntil([&] { return current() == "ZK.Game.ProcedureGameApp"; })) << current();
-        auto loaded = Engine::HotCode::ModuleRuntime::Find("Assembly-Game");
-        ASSERT_NE(loaded, nullptr);
-        loadedDigest = loaded->Sha256();
-
-        // Now the gate offers 1.0.1, whose hot-update bundle differs; the game asks for a restart with a check.
-        DevGate::GatePolicy newer;
-        newer.latestVersion = "1.0.1";
-        gate->SetPolicy(newer);
-        ZK::Game::GameAppHelper::RestartGameApp(true);
-        ASSERT_TRUE(runUntil([] { return Engine::Application::IsQuitRequested(); }));
-        // The code in this process is still the one loaded first.
-        EXPECT_EQ(Engine::HotCode::ModuleRuntime::Find("Assembly-Game")->Sha256(), loadedDigest);
-    };
-    testing::internal::CaptureStdout();
-    std::string thrown;
-    try {
-        launch();
-    } catch (const std::exception& e) {
-        thrown = e.what();
-    }
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(thrown, "");
-    ASSERT_FALSE(loadedDigest.empty()) << said;
-    EXPECT_NE(said.find("[Assembly-Game 1.0.0] Init #1"), std::string::npos) << said;
-    EXPECT_NE(said.find("[Assembly-Game 1.0.0] DeInit"), std::string::npos) << said;
-    EXPECT_EQ(said.find("[Assembly-Game 1.0.1]"), std::string::npos) << said;
-    // The restart alert was drawn and answered by a click on its Confirm button.
-    EXPECT_NE(said.find("text field content: Application restart required.\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("[screen] click Alert/btnLeft [Confirm]\n"), std::string::npos) << said;
-    EXPECT_TRUE(log.Contains("needs to restart app."));
-    EXPECT_FALSE(log.Contains(Engine::LogType::Error, "InitSDK init Exception"));  // the package has its channel.csc
-    ZK::Game::AOTGameEntry::Reset();
-    ZK::Game::BundleHotUpdateService::ViewFactory = nullptr;
+        testing::internal::CaptureStdout();
+        std::string thrown;
+        try {
+            launch();
+        } catch (const std::exception& e) {
+            thrown = e.what();
+        }
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(thrown, "");
+        ASSERT_FALSE(loadedDigest.empty()) << said;
+        EXPECT_NE(said.find("[Assembly-Game 1.0.0] Init #1"), std::string::npos) << said;
+        EXPECT_NE(said.find("[Assembly-Game 1.0.0] DeInit"), std::string::npos) << said;
+        EXPECT_EQ(said.find("[Assembly-Game 1.0.1]"), std::string::npos) << said;
+        // The restart alert was drawn and answered by a click on its Confirm button.
+        EXPECT_NE(said.find("text field content: Application restart required.\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("[screen] click Alert/btnLeft [Confirm]\n"), std::string::npos) << said;
+        EXPECT_TRUE(log.Contains("needs to restart app."));
+        // The package has its channel.csc.
+        EXPECT_FALSE(log.Contains(Engine::LogType::Error, "InitSDK init Exception"));
+        ZK::Game::AOTGameEntry::Reset();
+        ZK::Game::BundleHotUpdateService::ViewFactory = nullptr;
+    });
 }

@@ -141,7 +141,7 @@ protected:
                       "--temporaryCachePath=" + (dir / "cache").string(), "--targetFrameRate=60"},
                      dir / "player.log");
         EXPECT_TRUE(player.Started());
-        player.Wait();
+        playerStatus = player.Wait();
         return ZKTest::ReadFile(dir / "player.log");
     }
 
@@ -157,7 +157,11 @@ protected:
     }
 
     int gatePort = 0, cdnPort = 0, backupCdnPort = 0;
+    int playerStatus = -1;  // of the last launch
 };
+
+// The player's exit status when its frames ran out before the app quit.
+constexpr int kFrameCapStatus = 124;
 
 TEST_F(LaunchChainProcessTest, AHotUpdateDownloadsTheChangedBundleWritesTheVersionAndAsksTheGateAgain) {
     const std::string out = Launch(R"({"latestVersion": "1.0.1", "staleUpdateType": 3})");
@@ -172,6 +176,9 @@ TEST_F(LaunchChainProcessTest, AHotUpdateDownloadsTheChangedBundleWritesTheVersi
 TEST_F(LaunchChainProcessTest, AStoreUpdateAnswerEndsTheLaunchAtTheStoreAlert) {
     const std::string out = Launch(R"({"latestVersion": "1.0.0", "lowestAppVersion": "9.0.0"})", 600);
     EXPECT_NE(out.find("current procedure: ZK.Game.ProcedureUpdateInAppStore"), std::string::npos) << out;
+    // The launch stands at the alert until its frames run out: the player says so by its exit status.
+    EXPECT_EQ(playerStatus, kFrameCapStatus) << out;
+    EXPECT_NE(out.find("zkplayer: 600 frames ran out before the app quit"), std::string::npos) << out;
     EXPECT_EQ(ZKTest::ReadFile(dir / "data" / "version.txt"), "1.0.0");
 }
 

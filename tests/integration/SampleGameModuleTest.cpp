@@ -25,6 +25,7 @@
 #include "Engine/Player.h"
 #include "Engine/SceneObject.h"
 #include "FrameworkAOT/Utility/NativeLuaLibrary.h"
+#include "support/OwnProcess.h"
 #include "support/TestPlayer.h"
 
 using namespace Engine::HotCode;
@@ -96,45 +97,51 @@ TEST_F(SampleGameModule, ItsMetadataDescriptorPassesAgainstThisHost) {
 }
 
 TEST_F(SampleGameModule, InitUsesTheFrameworkDeInitUndoesItAndARestartRunsTheSameCode) {
-    auto game = LoadGame("1.0.0");
-    ASSERT_TRUE(game) << game.Error().Message();
+    // A process of its own: "Assembly-Game" loads once per process, and this test loads 1.0.0.
+    ZKTest::InOwnProcess([&] {
+        auto game = LoadGame("1.0.0");
+        ASSERT_TRUE(game) << game.Error().Message();
 
-    testing::internal::CaptureStdout();
-    Call("Init");
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_NE(said.find("[Assembly-Game 1.0.0] Init #1"), std::string::npos) << said;
-    EXPECT_NE(said.find("event GameStarted handled (Init #1)"), std::string::npos) << said;
-    EXPECT_NE(said.find(R"(Lua says {)"), std::string::npos) << said;
-    EXPECT_NE(said.find(R"("version":"1.0.0")"), std::string::npos) << said;
-    EXPECT_EQ(Text("Game.Version"), "1.0.0");
-    EXPECT_EQ(events->EventHandlerCount(), 1);
+        testing::internal::CaptureStdout();
+        Call("Init");
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find("[Assembly-Game 1.0.0] Init #1"), std::string::npos) << said;
+        EXPECT_NE(said.find("event GameStarted handled (Init #1)"), std::string::npos) << said;
+        EXPECT_NE(said.find(R"(Lua says {)"), std::string::npos) << said;
+        EXPECT_NE(said.find(R"("version":"1.0.0")"), std::string::npos) << said;
+        EXPECT_EQ(Text("Game.Version"), "1.0.0");
+        EXPECT_EQ(events->EventHandlerCount(), 1);
 
-    Call("DeInit");
-    EXPECT_EQ(nodes->GetNode("Game"), nullptr);
-    EXPECT_EQ(events->EventHandlerCount(), 0);
+        Call("DeInit");
+        EXPECT_EQ(nodes->GetNode("Game"), nullptr);
+        EXPECT_EQ(events->EventHandlerCount(), 0);
 
-    // A restart: Init again on the module already loaded; its counter keeps counting.
-    EXPECT_EQ(LoadGame("1.0.0").Get(), game.Get());
-    Call("Init");
-    auto* count = nodes->GetData<ZK::FW::VarInt32>("Game.InitCount");
-    ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->Value(), 2);
-    Call("DeInit");
+        // A restart: Init again on the module already loaded; its counter keeps counting.
+        EXPECT_EQ(LoadGame("1.0.0").Get(), game.Get());
+        Call("Init");
+        auto* count = nodes->GetData<ZK::FW::VarInt32>("Game.InitCount");
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->Value(), 2);
+        Call("DeInit");
 
-    // The update's image cannot replace loaded code in this process.
-    auto update = LoadGame("1.0.1");
-    ASSERT_FALSE(update);
-    EXPECT_EQ(update.Error().Kind(), EHotCodeError::AlreadyLoadedOther);
+        // The update's image cannot replace loaded code in this process.
+        auto update = LoadGame("1.0.1");
+        ASSERT_FALSE(update);
+        EXPECT_EQ(update.Error().Kind(), EHotCodeError::AlreadyLoadedOther);
+    });
 }
 
 TEST_F(SampleGameModule, TheUpdateIsTheSecondVersion) {
-    auto game = LoadGame("1.0.1");
-    ASSERT_TRUE(game) << game.Error().Message();
-    testing::internal::CaptureStdout();
-    Call("Init");
-    Call("DeInit");
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_NE(said.find("[Assembly-Game 1.0.1] Init #1"), std::string::npos) << said;
+    // A process of its own: "Assembly-Game" loads once per process, and this test loads 1.0.1.
+    ZKTest::InOwnProcess([&] {
+        auto game = LoadGame("1.0.1");
+        ASSERT_TRUE(game) << game.Error().Message();
+        testing::internal::CaptureStdout();
+        Call("Init");
+        Call("DeInit");
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find("[Assembly-Game 1.0.1] Init #1"), std::string::npos) << said;
+    });
 }
 
 TEST_F(SampleGameModule, TheAppPackageCarriesTheModuleAndItsManifestByteForByte) {

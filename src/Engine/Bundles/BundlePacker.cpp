@@ -107,7 +107,7 @@ BundlePacker::Description BundlePacker::Description::FromJson(const std::string&
         if (!it->is_object()) Bad("\"types\" is not an object of extension -> type name");
         for (auto t = it->begin(); t != it->end(); ++t) {
             if (!t->is_string() || t->get<std::string>().empty()) Bad("type of \"" + t.key() + "\" is not a text");
-            d.types[Lower(t.key())] = PackageManifest::AssetTypeName(t->get<std::string>());
+            d.types[Lower(t.key())] = t->get<std::string>();
         }
     }
     auto packages = doc.find("packages");

@@ -173,7 +173,7 @@ AssetInfo AssetFromJson(const json& a) {
     info.location = TextField(a, "location", "an asset");
     const std::string where = "asset \"" + info.location + "\"";
     info.bundle = TextField(a, "bundle", where);
-    info.type = PackageManifest::AssetTypeName(TextField(a, "type", where));
+    info.type = TextField(a, "type", where);
     if (a.contains("sha256")) info.sha256 = TextField(a, "sha256", where);
     return info;
 }
@@ -218,11 +218,6 @@ PackageManifest PackageManifest::Parse(std::string_view text, const std::string&
     if (!Field(doc, "assets", "the manifest").is_array()) Refuse("the manifest field \"assets\" is not a list");
     if (!listError[1].empty()) throw BundleError(listError[1]);
     return PackageManifest(std::move(data));
-}
-
-std::string PackageManifest::AssetTypeName(std::string typeName) {
-    if (typeName == "GameObject") return kSceneObjectType;
-    return typeName;
 }
 
 std::string PackageManifest::HashText(std::string_view manifestBytes) {

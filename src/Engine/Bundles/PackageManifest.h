@@ -66,10 +66,8 @@ public:
     // The hash file text for manifest bytes.
     static std::string HashText(std::string_view manifestBytes);
 
-    // The asset type of a prefab: the system's scene object. Manifests written before it had this name
-    // say "GameObject"; `AssetTypeName` reads either and answers the name manifests are written with now.
+    // The asset type of a prefab: the system's scene object.
     static constexpr const char* kSceneObjectType = "SceneObject";
-    static std::string AssetTypeName(std::string typeName);
 
     std::string ToJson() const;
 

@@ -30,7 +30,7 @@ json GoodManifest() {
                    {"dependencies", {"base"}}},
                   {{"name", "top"}, {"file", "top_1.bundle"}, {"size", 500}, {"crc", 7}, {"sha256", kSha},
                    {"tags", {"dlc"}}, {"dependencies", {"mid", "base"}}}}},
-                {"assets", {{{"location", "Assets/Top.prefab"}, {"bundle", "top"}, {"type", "GameObject"}}}}};
+                {"assets", {{{"location", "Assets/Top.prefab"}, {"bundle", "top"}, {"type", "SceneObject"}}}}};
 }
 
 std::string ParseError(const std::string& text, const std::string& package = "main", const std::string& version = "2.0") {
@@ -53,13 +53,6 @@ TEST(BundleManifest, ParsesAndOrdersDependenciesFirst) {
     EXPECT_TRUE(m.BundlesOfLocation("Assets/Unknown").empty());
     // What the manifest writes, it reads back unchanged.
     EXPECT_EQ(PackageManifest::Parse(m.ToJson(), "main", "2.0").ToJson(), m.ToJson());
-}
-
-TEST(BundleManifest, ReadsThePrefabTypeByItsOldNameAsTheSceneObject) {
-    const auto m = PackageManifest::Parse(GoodManifest().dump(), "main", "2.0");
-    EXPECT_EQ(m.FindAsset("Assets/Top.prefab")->type, "SceneObject");
-    EXPECT_NE(m.ToJson().find("\"SceneObject\""), std::string::npos);
-    EXPECT_EQ(m.ToJson().find("GameObject"), std::string::npos);
 }
 
 TEST(BundleManifest, ADependencyChainOfAnyLengthIsCheckedAndWalked) {

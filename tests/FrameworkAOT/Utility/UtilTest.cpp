@@ -76,25 +76,66 @@ TEST_F(UtilFixture, PreferencesAreTextsInThePlayersStore) {
     Util::CleanPlayerData();
     EXPECT_FALSE(Engine::StoredPreferences::HasKey("BackGroundUpdateVersion"));
 
-    // The store is the data folder's StoredPreferences.sqlite, and a new player sees what the last one stored.
+    // The store is StoredPreferences.sqlite in the preference folder, and a new player sees what the last one stored.
     Util::SetPlayerData("need_validate_cache_file", "1");
     player.reset();
     Start();
     EXPECT_EQ(Util::GetPlayerData("need_validate_cache_file"), "1");
-    EXPECT_TRUE(std::filesystem::exists(dir / "persistent" / "StoredPreferences.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "preferences" / "StoredPreferences.sqlite"));
     EXPECT_EQ(capture.Count(LogType::Error), 0u);
 }
 
-TEST_F(UtilFixture, AStoreUnderTheOlderFileNameIsTakenOver) {
-    std::filesystem::create_directories(dir / "persistent");
-    {
-        Engine::PreferenceStore old(dir / "persistent" / "PlayerPrefs.sqlite");
-        old.SetString("Language", "ja");
+// By default the store sits beside the data folder, so it outlives the data folder; a store an earlier build kept in
+// the data folder is taken over (with its journals), and one that cannot be moved is used where it is.
+TEST_F(UtilFixture, TheStoreSitsBesideTheDataFolderAndTakesOverOneLeftInIt) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* beside;     // a store already in the preference folder ("" none)
+        bool unwritableFolder;  // the preference folder cannot be made (a file is in its way)
+        const char* read;       // what "Language" reads
+        bool oldStays;          // the store in the data folder is still there
+    };
+    const Case cases[] = {
+        {"taken over", "", false, "ja", false},
+        {"the one beside wins", "ko", false, "ko", true},
+        {"cannot be moved", "", true, "ja", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZKTest::TempDir root;
+        const fs::path data = root / "game" / "persistent", beside = root / "game" / "preferences";
+        fs::create_directories(data);
+        {
+            Engine::PreferenceStore old(data / "StoredPreferences.sqlite");
+            old.SetString("Language", "ja");
+        }
+        // A journal left by a store that was not closed moves with it.
+        root.Write("game/persistent/StoredPreferences.sqlite-shm", "");
+        if (*c.beside) Engine::PreferenceStore(beside / "StoredPreferences.sqlite").SetString("Language", c.beside);
+        if (c.unwritableFolder) root.Write("game/preferences", "a file");
+        Engine::PlayerConfig config = Config(root);
+        config.persistentDataPath = data.string() + "/";  // "<data>/" is the same folder
+        config.preferencesPath.clear();
+        capture.Clear();
+        Start(config);
+        EXPECT_EQ(Util::GetPlayerData("Language"), c.read);
+        EXPECT_EQ(fs::exists(data / "StoredPreferences.sqlite"), c.oldStays);
+        EXPECT_EQ(fs::exists(data / "StoredPreferences.sqlite-shm"), c.oldStays);
+        EXPECT_EQ(capture.Contains(LogType::Error, "StoredPreferences: cannot move"), c.unwritableFolder);
+        if (c.unwritableFolder) {
+            player.reset();
+            continue;
+        }
+        EXPECT_EQ(Engine::StoredPreferences::Path(), beside / "StoredPreferences.sqlite");
+        // Deleting the data folder leaves every preference, and a later Set is on the disk when it returns.
+        fs::remove_all(data);
+        Util::SetPlayerData("NET_FILE_MD5_CACHE", "");
+        Engine::PreferenceStore other(beside / "StoredPreferences.sqlite");
+        EXPECT_EQ(other.GetString("Language"), c.read);
+        EXPECT_TRUE(other.HasKey("NET_FILE_MD5_CACHE"));
+        player.reset();
     }
-    Start();
-    EXPECT_EQ(Util::GetPlayerData("Language"), "ja");
-    EXPECT_TRUE(std::filesystem::exists(dir / "persistent" / "StoredPreferences.sqlite"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "persistent" / "PlayerPrefs.sqlite"));
 }
 
 TEST_F(UtilFixture, PreferenceFailuresAreLoggedNotThrown) {
@@ -114,6 +155,7 @@ TEST(UtilPreferencesChild, StoreAndWait) {
     Engine::PlayerConfig c;
     c.manualClock = true;
     c.persistentDataPath = folder;
+    c.preferencesPath = folder;
     c.dataPath = std::string(folder) + "/data";
     c.temporaryCachePath = std::string(folder) + "/cache";
     Engine::Player player(c);

@@ -1,5 +1,9 @@
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
 
+#include <exception>
+#include <string>
+#include <system_error>
+
 #include "BuiltinAOT/Framework/Base/BaseMgr.h"
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "BuiltinAOT/Framework/Resource/IResourceMgr.h"
@@ -8,6 +12,7 @@
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/BundleResourceMgr.h"
 #include "BuiltinAOT/Game/Procedure/LaunchProcedureSupport.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureHotUpdateCheckVersion.h"
+#include "Engine/Cancellation.h"
 #include "Engine/Log.h"
 #include "Engine/Time.h"
 #include "FrameworkAOT/Utility/Util.h"
@@ -43,17 +48,30 @@ Engine::Task<> ProcedureInitResource::InitResource() {
         bundleMgr->SetHotUpdateView(LaunchProcedureSupport::View());
 
     for (;;) {
-        bool ok = co_await resourceManager->Init(needFixCache ? EVerifyLevel::High : EVerifyLevel::Middle);
-        if (ok && needFixCache) {
-            Engine::Debug::Log("ReInit resourceManager with verifyLevel : Middle");
-            resourceManager->DeInit();
-            ok = co_await resourceManager->Init(EVerifyLevel::Middle);
+        bool ok = false;
+        std::string cause;  // of a start-up that threw (a version file that cannot be written: a full disk)
+        try {
+            ok = co_await resourceManager->Init(needFixCache ? EVerifyLevel::High : EVerifyLevel::Middle);
+            if (ok && needFixCache) {
+                Engine::Debug::Log("ReInit resourceManager with verifyLevel : Middle");
+                resourceManager->DeInit();
+                ok = co_await resourceManager->Init(EVerifyLevel::Middle);
+            }
+        } catch (const Engine::OperationCanceledException&) {
+            throw;  // the manager or the player is gone: nothing to start again
+        } catch (const std::system_error& e) {
+            Engine::Debug::LogError(std::string("InitResourceManager init failed: ") + e.what());
+            cause = e.code().message();
+        } catch (const std::exception& e) {
+            Engine::Debug::LogError(std::string("InitResourceManager init failed: ") + e.what());
+            cause = e.what();
         }
         if (ok) break;
         // Never go on against packages that did not start: ask, tidy up, and start again.
         Engine::Debug::LogError("InitResourceManager init failed, retry.");
-        if (auto view = LaunchProcedureSupport::View())
-            co_await view->AlertRetry(BuiltinI18N::GetTip("tips_init_resource_failed", "Init resource failed"));
+        std::string tip = BuiltinI18N::GetTip("tips_init_resource_failed", "Init resource failed");
+        if (!cause.empty()) tip += " : " + cause + ".";
+        if (auto view = LaunchProcedureSupport::View()) co_await view->AlertRetry(tip);
         resourceManager->DeInit();
         co_await Engine::Delay(1.0);
     }

@@ -3,8 +3,10 @@
 // previous run asked for one through the stored preference "need_validate_cache_file"), then goes on to the
 // version check, or straight to the assembly load when hot update is off.
 //
-// A failed start-up (Init answers false) shows the retry alert and starts again; the launch never goes on against
-// a package that did not start. An exception out of the start-up ends it (logged) and the launch stays here.
+// A failed start-up (Init answers false, or throws: a version file that cannot be written on a full disk) shows
+// the retry alert, naming the cause of a throw ("Init resource failed : No space left on device."), and starts
+// again once it is answered; the launch never goes on against a package that did not start. Only a cancellation
+// (the manager or the player gone) ends the start-up.
 // Main thread only; the start-up runs as a task the FSM does not wait for, and only the update hook changes the
 // procedure.
 #include <chrono>

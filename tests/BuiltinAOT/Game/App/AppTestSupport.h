@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the launcher's app-service tests: a player with a manual clock whose app package, data folder
-// and built-in resources are folders of a temporary directory, and the app statics put back after each test.
+// and built-in resources are folders of a temporary directory, and the app statics put back before and after each
+// test, so that no test depends on which tests ran before it in the process.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "BuiltinAOT/Game/App/AppConfig/AppConfig.h"
 #include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
+#include "BuiltinAOT/Game/LauncherTestState.h"
 #include "Engine/Player.h"
 #include "FrameworkAOT/Utility/Util.h"
 
@@ -27,12 +29,7 @@ protected:
         ResetStatics();
         FrameworkTest::TearDown();
     }
-    static void ResetStatics() {
-        ZK::Game::AppConfig::ResetForTests();
-        ZK::Game::BuiltinI18N::ResetForTests();
-        ZK::Game::LauncherServices::Reset();
-        Norvane::UtilDetail::ResetLanguageState();
-    }
+    static void ResetStatics() { ZKTest::ResetLauncherState(); }
     Engine::Player& StartPlayer() {
         player.reset();
         player = std::make_unique<Engine::Player>(config);

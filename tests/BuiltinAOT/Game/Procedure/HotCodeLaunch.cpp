@@ -18,6 +18,7 @@
 #include "BuiltinAOT/Game/Base/Main.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "BuiltinAOT/Game/GameTypes.h"
+#include "BuiltinAOT/Game/LauncherTestState.h"
 #include "BuiltinAOT/Game/Procedure/LaunchObjects.h"
 #include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/FileNameRules.h"
@@ -53,6 +54,7 @@ void ProcedureTestStart::OnUpdate(ZK::FW::ProcedureOwner* owner, float elapseSec
 
 void HotCodeLaunch::SetUp() {
     ResourceTest::SetUp();
+    ZKTest::ResetLauncherState();
     ZK::Game::RegisterGameTypes();
     static std::once_flag once;
     std::call_once(once, [] {
@@ -72,9 +74,8 @@ void HotCodeLaunch::TearDown() {
     roots.clear();
     player.reset();
     if (Engine::Bundles::PackageSystem::IsInitialized()) Engine::Bundles::PackageSystem::Destroy();
-    ZK::Game::AOTGameEntry::Reset();
     ZK::Game::BundleHotUpdateService::ViewFactory = nullptr;
-    ZK::Game::LauncherServices::Reset();
+    ZKTest::ResetLauncherState();
     ResourceTest::TearDown();
 }
 

@@ -17,6 +17,7 @@
 #include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "BuiltinAOT/Game/Base/AOTGameEntry.h"
 #include "BuiltinAOT/Game/Base/Main.h"
+#include "BuiltinAOT/Game/LauncherTestState.h"
 #include "BuiltinAOT/Game/GameTypes.h"
 #include "BuiltinAOT/Game/Procedure/LaunchProcedureSupport.h"
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
@@ -54,9 +55,7 @@ void LaunchHarness::SetUp() {
             .Base<ZK::FW::ProcedureBase>();
     if (!Engine::TypeRegistry::Find("LaunchTest.ProcedureHarnessStart"))
         Engine::RegisterType<ProcedureHarnessStart>("LaunchTest.ProcedureHarnessStart").Base<ZK::FW::ProcedureBase>();
-    ZK::Game::AppConfig::ResetForTests();
-    ZK::Game::BuiltinI18N::ResetForTests();
-    AOTGameEntry::Reset();
+    ZKTest::ResetLauncherState();
     ZK::Game::BundleHotUpdateService::ViewFactory = [this] { return launchView; };
     gate.Post("/auth/checkupdate", [this](const httplib::Request& req, httplib::Response& res) {
         GateAnswer answer;
@@ -80,11 +79,8 @@ void LaunchHarness::TearDown() {
     roots.clear();
     procedures = nullptr;
     BundleFixture::TearDown();
-    AOTGameEntry::Reset();
     ZK::Game::BundleHotUpdateService::ViewFactory = nullptr;
-    ZK::Game::GameVersionService::Instance()->CleanInstance();
-    ZK::Game::AppConfig::ResetForTests();
-    ZK::Game::BuiltinI18N::ResetForTests();
+    ZKTest::ResetLauncherState();
     ProcedureHarnessStart::hotUpdate = true;
 }
 
@@ -120,8 +116,11 @@ void LaunchHarness::StartLaunch(bool hotUpdate, const std::function<void()>& pre
 
     StartPlayer();
     if (prepare) prepare();
-    ZK::Game::AppConfig::LoadConfig();
-    ZK::Game::GameVersionService::Instance()->InitVersion();
+    // The launch procedure reads the configuration and the versions itself.
+    if (entrance != "ZK.Game.ProcedureLaunch") {
+        ZK::Game::AppConfig::LoadConfig();
+        ZK::Game::GameVersionService::Instance()->InitVersion();
+    }
 
     auto framework = Engine::SceneObject::Create("Framework");
     framework->AddComponent<ZK::FW::EventManager>();

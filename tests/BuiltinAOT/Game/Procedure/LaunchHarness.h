@@ -86,7 +86,8 @@ protected:
     std::vector<std::string> GateBodies() const;
 
     // Builds the launch scene (framework managers, the bundle resource manager, Main) and runs its first frame.
-    // `prepare` runs once the player exists, before the scene is built (stored preferences, global data).
+    // `prepare` runs once the player exists, before the scene is built (stored preferences, global data). Unless
+    // the entrance is the launch procedure, the configuration and the versions are loaded first, as it would.
     void StartLaunch(bool hotUpdate = true, const std::function<void()>& prepare = {});
     // The full name of the current procedure ("" when none).
     std::string Current() const;

@@ -8,9 +8,12 @@
 #include "Engine/Application.h"
 #include "Engine/UI/UIToolkit.h"
 #include "LaunchHarness.h"
+#include "support/SmallDisk.h"
+#include "support/TempDir.h"
 
 using namespace LaunchTest;
 using ZK::Game::AOTGameEntry;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,6 +56,28 @@ TEST_F(ProcedureLaunchTest, AProductionBuildHasHotCodeOnEvenWithTheMarkerAndLogs
     EXPECT_FALSE(AOTGameEntry::baseMgr->DisableHotCode);
     EXPECT_EQ(ZK::FW::Log::GetLogLevel(), ZK::FW::Log::ELogLevel::Error);
     EXPECT_EQ(Engine::Debug::FilterLogType(), Engine::LogType::Error);
+}
+
+// The disk is full before the very first launch: the view opens all the same, the resource start-up's retry alert
+// names the cause, and the retry once space was freed completes the start-up.
+TEST_F(ProcedureLaunchTest, AFullDiskAtTheFirstLaunchIsARetryAlertNamingItAndTheRetryAfterSpaceIsFreedGoesOn) {
+    ZKTest::SmallDisk disk(tree.dir / "disk");
+    if (!disk.Ok()) GTEST_SKIP() << "mounting a small file system needs a right this run lacks";
+    // The data folder and the preferences on the full disk.
+    const fs::path data = disk.Folder() / "persistent";
+    fs::create_directories(data);
+    config.persistentDataPath = data.string();
+    config.preferencesPath = (disk.Folder() / "preferences").string();
+    disk.Fill();
+    launchView->onAlert = [&] { disk.Free(); };
+    StartLaunch();
+    ASSERT_FALSE(launchView->calls.empty());
+    EXPECT_EQ(launchView->calls.front(), "Open");
+    ASSERT_TRUE(RunUntilProcedure(kLoad)) << Current();
+    ASSERT_EQ(launchView->alerts.size(), 1u);
+    EXPECT_EQ(launchView->alerts[0], "Init resource failed : No space left on device.");
+    EXPECT_EQ(ZKTest::ReadFile(data / "version.txt"), "1.0.0");
+    EXPECT_EQ(ZKTest::ReadFile(data / "transform_version.txt"), "1.0.0");
 }
 
 TEST_F(ProcedureLaunchTest, TheSplashEntranceGoesStraightToTheResourceStartUpWithoutAView) {

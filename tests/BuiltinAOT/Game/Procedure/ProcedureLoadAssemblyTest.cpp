@@ -13,6 +13,7 @@
 #include "Engine/Assembly.h"
 #include "Engine/Bundles/PackageSystem.h"
 #include "Engine/HotCode/ModuleRuntime.h"
+#include "support/OwnProcess.h"
 
 using ZK::Game::ProcedureLoadAssembly;
 
@@ -164,49 +165,55 @@ TEST_F(LoadAssembly, FailuresStopTheLoadWithTheirTip) {
 }
 
 TEST_F(LoadAssembly, ModuleImagesRunOnlyWithTheDigestTheSignedManifestVouchesFor) {
-    AddModule("ZKTest.Constructed");
-    WriteManifest(R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": ["ZKTest.Constructed"]})");
-    const std::string address = "Assets/BundleResources/HotCode/HotUpdate/ZKTest.Constructed.dll.bytes";
-    struct Case {
-        const char* name;
-        std::function<void(nlohmann::json&)> digest;  // what becomes of the image's digest in the manifest
-        std::string engineError;
-    };
-    const Case cases[] = {
-        {"no digest (a manifest written before assets had one)", [](nlohmann::json& a) { a.erase("sha256"); },
-         "HotCode LoadAssembly ZKTest.Constructed refused: the signed manifest of package \"main\" vouches for no "
-         "SHA-256 of " + address + "."},
-        {"a digest of other bytes", [](nlohmann::json& a) { a["sha256"] = std::string(64, '0'); },
-         "HotCode LoadAssembly ZKTest.Constructed Failed. "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        view->tips.clear();
-        engineLog.Clear();
-        Pack();
-        RewriteAppManifest([&](nlohmann::json& manifest) {
-            for (auto& asset : manifest["assets"])
-                if (asset["location"] == address) c.digest(asset);
-        });
-        Start();
-        RunUntilTip("Load HotUpdateDlls Failed");
-        EXPECT_EQ(EngineLines(Engine::LogType::Error, c.engineError).size(), 1u);
-        EXPECT_EQ(Engine::HotCode::ModuleRuntime::Find("ZKTest.Constructed"), nullptr);
-        roots.clear();
-        if (Engine::Bundles::PackageSystem::IsInitialized()) Engine::Bundles::PackageSystem::Destroy();
-        ZK::Game::AOTGameEntry::Reset();
-    }
+    // A process of its own: a module that an earlier test loaded stays loaded, and this one must not be.
+    ZKTest::InOwnProcess([&] {
+        AddModule("ZKTest.Constructed");
+        WriteManifest(R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": ["ZKTest.Constructed"]})");
+        const std::string address = "Assets/BundleResources/HotCode/HotUpdate/ZKTest.Constructed.dll.bytes";
+        struct Case {
+            const char* name;
+            std::function<void(nlohmann::json&)> digest;  // what becomes of the image's digest in the manifest
+            std::string engineError;
+        };
+        const Case cases[] = {
+            {"no digest (a manifest written before assets had one)", [](nlohmann::json& a) { a.erase("sha256"); },
+             "HotCode LoadAssembly ZKTest.Constructed refused: the signed manifest of package \"main\" vouches for no "
+             "SHA-256 of " + address + "."},
+            {"a digest of other bytes", [](nlohmann::json& a) { a["sha256"] = std::string(64, '0'); },
+             "HotCode LoadAssembly ZKTest.Constructed Failed. "},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            view->tips.clear();
+            engineLog.Clear();
+            Pack();
+            RewriteAppManifest([&](nlohmann::json& manifest) {
+                for (auto& asset : manifest["assets"])
+                    if (asset["location"] == address) c.digest(asset);
+            });
+            Start();
+            RunUntilTip("Load HotUpdateDlls Failed");
+            EXPECT_EQ(EngineLines(Engine::LogType::Error, c.engineError).size(), 1u);
+            EXPECT_EQ(Engine::HotCode::ModuleRuntime::Find("ZKTest.Constructed"), nullptr);
+            roots.clear();
+            if (Engine::Bundles::PackageSystem::IsInitialized()) Engine::Bundles::PackageSystem::Destroy();
+            ZK::Game::AOTGameEntry::Reset();
+        }
+    });
 }
 
 TEST_F(LoadAssembly, WithHotCodeOffTheEntryComesFromTheModulesAlreadyInTheProcess) {
-    WriteManifest(R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": []})");
-    Pack();
-    Start({.disableHotCode = true});
-    // No module of that name in this process.
-    ASSERT_TRUE(Pump([&] { return FrameworkLines("没找到热更主程序集:  Assembly-Game") == 1; }));
-    RunFrames(3);
-    EXPECT_EQ(Current(), kLoad);
-    EXPECT_EQ(FrameworkLines("Start loading HotCode Dlls..."), 0);
+    // A process of its own: a module of the entry's name that an earlier test loaded or linked would be found.
+    ZKTest::InOwnProcess([&] {
+        WriteManifest(R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": []})");
+        Pack();
+        Start({.disableHotCode = true});
+        // No module of that name in this process.
+        ASSERT_TRUE(Pump([&] { return FrameworkLines("没找到热更主程序集:  Assembly-Game") == 1; }));
+        RunFrames(3);
+        EXPECT_EQ(Current(), kLoad);
+        EXPECT_EQ(FrameworkLines("Start loading HotCode Dlls..."), 0);
+    });
 }
 
 TEST(HotCodeManifest, ReadsMembersInAnyLetterCaseAndDefaultsTheEntry) {

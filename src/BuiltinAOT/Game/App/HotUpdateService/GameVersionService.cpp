@@ -83,7 +83,14 @@ void GameVersionService::LoadLocalVersion() {
     }
     if (!loaded) {
         m_LocalVersion = m_InAppVersion;
-        SaveLocalVersion(m_InAppVersion.ToString());
+        try {
+            SaveLocalVersion(m_InAppVersion.ToString());
+        } catch (const std::exception& e) {
+            // A full disk before the first launch: the in-app version is the local version all the same, and the
+            // file is written at the next chance (the resource start-up writes it, and fails visibly, again).
+            Engine::Debug::LogError(std::string("LoadLocalVersion: cannot write version.txt, using the in-app "
+                                                "version: ") + e.what());
+        }
     }
     FW::Log::Info("LoadLocalVersion: {0}", m_LocalVersion.ToString());
 }

@@ -10,7 +10,9 @@
 //
 // Failures: a failed try (network, HTTP, time-out, or an answer that is not a JSON object with a three-part
 // "target", an update type 0 to 4 and an empty or three-part "preDownload") is retried; after the last try the
-// check answers the error text. Nothing of a bad answer is taken over. Version-file writes throw to the caller.
+// check answers the error text. Nothing of a bad answer is taken over. Version-file writes throw to the caller,
+// except the one that puts the in-app version in place of a missing local file while loading: its failure (a full
+// disk before the first launch) is an error line and the in-app version is used, so InitVersion never throws.
 // The answer is outside input (GateAnswer.h): an answer past GateAnswer::kMaxBytes (counted after content
 // decoding) is a failed try, and every text built from an answer (the error text, the log lines, the retry alert)
 // quotes it cut: the response text at 500 characters, a bad value at a few dozen.

@@ -10,6 +10,7 @@
 #include "BuiltinAOT/Framework/Resource/IResourceMgr.h"
 #include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
 #include "BuiltinAOT/Game/App/BI/BIEventTracker.h"
+#include "BuiltinAOT/Game/App/HotUpdateService/DataFolderGuard.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/GameVersionService.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/HotUpdate/HotUpdateBinder.h"
 #include "BuiltinAOT/Game/App/HotUpdateService/HotUpdate/UI_Alert.h"
@@ -47,29 +48,6 @@ Engine::SceneObject* InstantiateBuiltin(const std::string& name) {
         Engine::Debug::LogError("PanelHotUpdate: effect " + name + " failed: " + e.what());
         return nullptr;
     }
-}
-
-// Why the folder may not be deleted as the app's own data folder, or "" when it may.
-std::string RefusalToDelete(const std::string& dataPath) {
-    if (dataPath.empty()) return "the data folder has no path";
-    fs::path path(dataPath);
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) return "the data folder is a symbolic link";
-    if (!fs::is_directory(path, ec)) return "the data folder is not a directory";
-    fs::path real = fs::canonical(path, ec);
-    if (ec) return "the data folder cannot be resolved: " + ec.message();
-    if (real == real.root_path()) return "the data folder is a file-system root";
-    if (const char* home = std::getenv("HOME"); home && *home && fs::equivalent(real, fs::path(home), ec))
-        return "the data folder is the home folder";
-    // Never a folder that holds the app itself or its package.
-    for (const std::string& other : {Engine::Application::DataPath(), Engine::Application::StreamingAssetsPath()}) {
-        if (other.empty()) continue;
-        fs::path otherReal = fs::weakly_canonical(fs::path(other), ec);
-        if (ec) continue;
-        auto mismatch = std::mismatch(real.begin(), real.end(), otherReal.begin(), otherReal.end());
-        if (mismatch.first == real.end()) return "the data folder holds " + other;
-    }
-    return "";
 }
 
 }  // namespace
@@ -348,10 +326,10 @@ std::shared_ptr<HotUpdate::UI_Alert> PanelHotUpdateView::NewAlert(int orderOffse
     return alert;
 }
 
-void PanelHotUpdateView::AlertRetry(const std::string& tips, Callback callback) {
-    if (!IsOpen()) return;
+bool PanelHotUpdateView::ShowRetryAlert(const std::string& tips, Callback callback) {
+    if (!IsOpen()) return false;
     auto alert = NewAlert(RetryAlertOrder);
-    if (!alert) return;
+    if (!alert) return false;
     std::weak_ptr<HotUpdate::UI_Alert> weak = alert;
     alert->m_titleName->SetText(BuiltinI18N::GetTip("id_tips"));
     alert->m_content->SetText(tips);
@@ -364,17 +342,20 @@ void PanelHotUpdateView::AlertRetry(const std::string& tips, Callback callback) 
     alert->m_btnLeft->AddClickListener(answer);
     alert->m_btnClose->AddClickListener(answer);
     alert->m_btnRight->AddClickListener([] { InitSdk::AiHelpShowAnonymous("", ""); });
+    return true;
+}
+
+void PanelHotUpdateView::AlertRetry(const std::string& tips, Callback callback) {
+    ShowRetryAlert(tips, std::move(callback));
 }
 
 Engine::Task<bool> PanelHotUpdateView::AlertRetry(std::string tips) {
     FW::Log::Info("AlertRetry " + tips);
     // The flag and the condition are named locals: the compiler mishandles captured temporaries in co_await.
-    auto answered = std::make_shared<bool>(!IsOpen());
+    auto answered = std::make_shared<bool>(false);
     std::function<bool()> done = [answered] { return *answered; };
-    if (!*answered) {
-        AlertRetry(tips, [answered] { *answered = true; });
-        co_await Engine::WaitUntil(done);
-    }
+    // An alert that is not shown (no screen, or an alert the package cannot build) is answered at once.
+    if (ShowRetryAlert(tips, [answered] { *answered = true; })) co_await Engine::WaitUntil(done);
     co_return true;
 }
 
@@ -459,13 +440,15 @@ void PanelHotUpdateView::CleanCacheFile() {
     const std::string& dataPath = Engine::Application::PersistentDataPath();
     std::error_code ec;
     if (!dataPath.empty() && fs::exists(fs::path(dataPath), ec)) {
-        if (std::string refusal = RefusalToDelete(dataPath); !refusal.empty()) {
+        const fs::path folder = DataFolderGuard::AsGiven(dataPath);
+        if (std::string refusal = DataFolderGuard::RefusalToDelete(folder); !refusal.empty()) {
             Engine::Debug::LogError("Refusing to delete the data folder " + dataPath + ": " + refusal);
         } else {
-            fs::remove_all(fs::path(dataPath), ec);
+            fs::remove_all(folder, ec);
             if (ec) {
                 Engine::Debug::LogError("An error occurred while deleting the directory: " + ec.message());
             } else {
+                // The preferences live outside the data folder: this one is on the disk when it returns.
                 Norvane::Util::SetPlayerData("NET_FILE_MD5_CACHE", "");
                 Norvane::Util::FlushPlayerData();
             }

@@ -7,7 +7,9 @@
 //
 // Main thread only: operations, button handlers, the per-frame update and the awaited alerts (which check their
 // flag once a frame). Every screen operation does nothing while the screen is not open. The view owns its screen
-// and hint; alerts belong to the toolkit's root. Failures to build the screen are logged and leave it closed.
+// and hint; alerts belong to the toolkit's root. Failures to build the screen are logged and leave it closed; an
+// awaited alert that cannot be shown (no screen, or an alert the package cannot build) logs why and completes at
+// once, so a launch waiting on it goes on.
 #include <map>
 #include <memory>
 #include <string>
@@ -88,7 +90,10 @@ private:
     bool IsOpen() const { return _ui && !_ui->IsDisposed(); }
     bool LoadPackage();
     Engine::Task<void> LoadEffects();
+    // A new alert on the toolkit's root, or nullptr (the error logged) when the package cannot build one.
     std::shared_ptr<HotUpdate::UI_Alert> NewAlert(int orderOffset);
+    // Each answers whether its alert is shown; an alert that is not shown is never answered.
+    bool ShowRetryAlert(const std::string& tips, Callback callback);
     bool ShowRestartAlert(const std::string& msg, const std::shared_ptr<bool>& answered);
     void ShowCacheRepairAlert();
     void FixCacheFile();

@@ -3,10 +3,15 @@
 // checks before the data folder is deleted), the network hint, and a screen whose package is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "BuiltinAOT/Game/App/AppConfig/BuiltinI18N.h"
@@ -15,14 +20,17 @@
 #include "BuiltinAOT/Game/App/SDK/InitSdk.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/Helper/DefaultLogHelper.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
+#include "BuiltinAOT/Game/LauncherTestState.h"
 #include "Engine/Application.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
+#include "Engine/PreferenceStore.h"
 #include "Engine/StoredPreferences.h"
 #include "Engine/UI/UIButton.h"
 #include "Engine/UI/UIPath.h"
 #include "Engine/UI/UITerminalRenderer.h"
 #include "Engine/UI/UIToolkit.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/TestPlayer.h"
 
@@ -64,12 +72,7 @@ struct ViewFixture : ::testing::Test {
         ResetStatics();
         ZK::FW::Log::SetLogHelper(nullptr);
     }
-    static void ResetStatics() {
-        ZK::Game::BuiltinI18N::ResetForTests();
-        ZK::Game::GameVersionService::Instance()->CleanInstance();
-        ZK::Game::InitSdk::Reset();
-        ZK::Game::LauncherServices::Reset();
-    }
+    static void ResetStatics() { ZKTest::ResetLauncherState(); }
 
     UIRoot& Root() { return UIToolkit::Current().Root(); }
     std::string Screen() { return UITerminalRenderer::DrawToString(Root()); }
@@ -231,6 +234,31 @@ TEST_F(ViewFixture, RetryAlertsAreAnsweredByRetryOrClose) {
     EXPECT_EQ(RootNames(), std::vector<std::string>{"HotUpdate@10000"});
 }
 
+TEST_F(ViewFixture, AnAwaitedAlertThatCannotBeShownIsLoggedAndAnsweredAtOnce) {
+    // The alert's close button (child 3) described as a plain component: the package cannot build an alert.
+    const fs::path file = dir / "data" / "Resources" / "HotUpdate_desc.json";
+    std::string desc = ZKTest::ReadFile(file);
+    const std::string close = "\"name\": \"btnClose\",\n     \"item\": \"btnClose\"";
+    const size_t at = desc.find(close);
+    ASSERT_NE(at, std::string::npos);
+    desc.replace(at, close.size(), "\"name\": \"btnClose\",\n     \"item\": \"ComPopTitle\"");
+    std::ofstream(file) << desc;
+    view->Open();
+    ASSERT_NE(view->Screen(), nullptr);
+
+    auto retry = view->AlertRetry(std::string("Network error"));
+    auto restart = view->AlertRestartApp("Restart to finish");
+    player->RunFrame();
+    ASSERT_TRUE(retry.IsCompleted());
+    EXPECT_TRUE(retry.GetResult());
+    ASSERT_TRUE(restart.IsCompleted());
+    const auto errors = log.Messages(Engine::LogType::Error);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                         "item 'Alert' (ui://lhqzzdhtf5y415): child 3 'btnClose' is a component, not a UI_btnClose"),
+              2);
+    EXPECT_EQ(RootNames(), std::vector<std::string>{"HotUpdate@10000"});
+}
+
 TEST_F(ViewFixture, ServerErrorTextCannotOpenMarkupInABoldOnlyFont) {
     UIToolkit::Current().Fonts().RegisterOnlyBoldFont4NonAscii("Rowdies-Regular");
     UIToolkit::Current().Fonts().SetDefaultFont("Rowdies-Regular");
@@ -294,36 +322,122 @@ TEST_F(ViewFixture, CacheRepairFixesOrCleansAndQuits) {
     EXPECT_FALSE(fs::exists(data));
 }
 
-TEST_F(ViewFixture, CleanCacheDeletesOnlyTheAppsOwnDataFolder) {
+namespace {
+
+// Every file, folder and link below `root` with its content (a link: where it points), except below `skip`.
+std::map<std::string, std::string> Snapshot(const fs::path& root, const std::vector<fs::path>& skip) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& path = it->path();
+        if (std::find(skip.begin(), skip.end(), path) != skip.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_symlink())
+            out[path.string()] = "-> " + fs::read_symlink(path).string();
+        else if (it->is_regular_file())
+            out[path.string()] = ZKTest::ReadFile(path);
+        else
+            out[path.string()] = "/";
+    }
+    return out;
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_Name(name) {
+        if (const char* old = std::getenv(name)) m_Old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_Old)
+            ::setenv(m_Name, m_Old->c_str(), 1);
+        else
+            ::unsetenv(m_Name);
+    }
+
+private:
+    const char* m_Name;
+    std::optional<std::string> m_Old;
+};
+
+}  // namespace
+
+TEST_F(ViewFixture, CleanCacheDeletesOnlyTheDataFolderAsGivenAndKeepsThePreferences) {
     view->Open();
-    auto clean = [&] {
+    Engine::StoredPreferences::SetString("Language", "fr");
+    const fs::path store = Engine::StoredPreferences::Path();
+    ScopedEnv home("HOME", (dir / "users" / "me").string());
+    fs::create_directories(dir / "users" / "me");
+    dir.Write("users/me/notes.txt", "mine");
+    // Outside the tree, where links point.
+    dir.Write("outside/keep.txt", "keep");
+    dir.Write("outside/persistent/keep.txt", "keep");
+    fs::create_directory_symlink(dir / "outside", dir / "link");
+    ZKTest::SmallDisk mounted(dir / "mounted"), inner(dir / "holder" / "mnt");
+    if (mounted.Ok()) dir.Write("mounted/keep.txt", "keep");
+    fs::create_directories(dir / "apps" / "package");
+    player->MutableConfig().streamingAssetsPath = (dir / "apps" / "package").string();
+
+    struct Case {
+        const char* name;
+        std::string dataFolder;
+        const char* refusal;  // "" when the folder is deleted
+        bool needsMount = false;
+    };
+    const Case cases[] = {
+        {"a link, written with a trailing slash", (dir / "link").string() + "/", "is a symbolic link"},
+        {"a link at an inner component", (dir / "link" / "persistent").string(), "is a symbolic link"},
+        {"a parent of the home folder", (dir / "users").string(), "it holds the home folder"},
+        {"the home folder", (dir / "users" / "me").string() + "/", "it is the home folder"},
+        {"a parent of the app package", (dir / "apps").string(), "it holds the app package"},
+        {"the install folder", (dir / "data").string(), "it is the install folder"},
+        {"the preference store", store.parent_path().string(), "it is the preference store"},
+        {"a file system's root", (dir / "mounted").string(), "it is the root of a file system", true},
+        {"a folder that holds a file system", (dir / "holder").string(), "it holds the file system mounted at", true},
+        {"the data folder, written with a trailing slash", (dir / "persistent").string() + "/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsMount && !mounted.Ok()) continue;  // mounting needs a right this run lacks
+        dir.Write("persistent/Bundles/a.bundle", "x");
+        const fs::path data = fs::path(c.dataFolder).lexically_normal();
+        const fs::path deleted = data.has_filename() ? data : data.parent_path();
+        // Compared before and after: everything but the preference store (and the folder the clean deletes).
+        std::vector<fs::path> skip = {store.parent_path()};
+        if (!*c.refusal) skip.push_back(deleted);
+        const auto before = Snapshot(dir.Path(), skip);
+        log.Clear();
+        player->MutableConfig().persistentDataPath = c.dataFolder;
         EXPECT_TRUE(Click("HotUpdate/_btnRepair"));
         EXPECT_TRUE(Click("Alert/btnRight"));
         Root().GetChildAt(Root().NumChildren() - 1)->RemoveFromParent();
-    };
-    // A data folder that is a link to another folder: nothing behind the link is touched.
-    fs::path elsewhere = dir / "elsewhere";
-    fs::create_directories(elsewhere);
-    std::ofstream(elsewhere / "keep.txt") << "keep";
-    fs::path link = dir / "linked-data";
-    fs::create_directory_symlink(elsewhere, link);
-    player->MutableConfig().persistentDataPath = link.string();
-    clean();
-    EXPECT_TRUE(fs::exists(elsewhere / "keep.txt"));
-    EXPECT_TRUE(log.Contains(Engine::LogType::Error, "Refusing to delete the data folder"));
+        EXPECT_TRUE(Engine::Application::IsQuitRequested());
+        if (*c.refusal) {
+            EXPECT_TRUE(log.Contains(Engine::LogType::Error, "Refusing to delete the data folder " + c.dataFolder + ": "));
+            EXPECT_TRUE(log.Contains(Engine::LogType::Error, c.refusal))
+                << ::testing::PrintToString(log.Messages(Engine::LogType::Error));
+            EXPECT_EQ(Snapshot(dir.Path(), skip), before);
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(deleted));
+        EXPECT_EQ(Snapshot(dir.Path(), skip), before);
+        // The preferences outlive the clean, and what it writes after deleting is on the disk.
+        EXPECT_EQ(Engine::StoredPreferences::GetString("Language"), "fr");
+        Engine::PreferenceStore other(store);
+        EXPECT_EQ(other.GetString("Language"), "fr");
+        EXPECT_TRUE(other.HasKey("NET_FILE_MD5_CACHE"));
+        EXPECT_EQ(other.GetString("NET_FILE_MD5_CACHE", "unset"), "");
+    }
+}
 
-    // A data folder that holds the app's own files (a parent of the app's data path).
-    log.Clear();
-    player->MutableConfig().persistentDataPath = dir.Path().string();
-    clean();
-    EXPECT_TRUE(fs::exists(dir / "data" / "Resources" / "HotUpdate_desc.json"));
-    EXPECT_TRUE(log.Contains(Engine::LogType::Error, "Refusing to delete the data folder"));
-
-    // No path at all.
-    log.Clear();
+TEST_F(ViewFixture, CleanCacheWithoutADataFolderDeletesNothingAndQuits) {
+    view->Open();
     player->MutableConfig().persistentDataPath.clear();
-    clean();
-    EXPECT_TRUE(fs::exists(dir.Path()));
+    EXPECT_TRUE(Click("HotUpdate/_btnRepair"));
+    EXPECT_TRUE(Click("Alert/btnRight"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "data"));
     EXPECT_TRUE(Engine::Application::IsQuitRequested());
 }
 

@@ -14,6 +14,7 @@
 #include "BuiltinAOT/Game/App/SDK/SdkConfig.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/LauncherServices.h"
 #include "BuiltinAOT/Game/GameTypes.h"
+#include "BuiltinAOT/Game/LauncherTestState.h"
 #include "Engine/JavaHost.h"
 #include "Engine/JavaRuntime.h"
 #include "Engine/Log.h"
@@ -49,17 +50,7 @@ struct GameSdkFixture : ::testing::Test {
     virtual Engine::PlayerConfig Config() { return ManualPlayerConfig(dir); }
     virtual Engine::JavaHostSettings HostSettings() { return {}; }
 
-    static void ResetStatics() {
-        ZK::Game::InitSdk::Reset();
-        ZK::Game::SdkConfig::Reset();
-        ZK::Game::AppConfig::ResetForTests();
-        ZK::Game::GameVersionService::Instance()->CleanInstance();
-        Norvane::UtilDetail::ResetLanguageState();
-        norvanesdk::NorvaneSupportAndroid::ResetInstance();
-        ZK::FW::GlobalDataCache::Instance()->Clear();
-        ZK::Game::LauncherServices::Reset();
-        Norvane::LuaEvent::Clear();
-    }
+    static void ResetStatics() { ResetLauncherState(); }
 
     Engine::JavaRuntime& Java() { return player->Java(); }
     // A file of the app package, and a built-in resource ("<data>/Resources/<name>.json").

@@ -11,6 +11,7 @@
 #include "Engine/Bundles/ResourcePackage.h"
 #include "Engine/NetworkReachability.h"
 #include "Engine/PreferenceStore.h"
+#include "Engine/StoredPreferences.h"
 #include "Engine/TextAsset.h"
 
 using namespace BundleTest;
@@ -144,7 +145,7 @@ TEST_F(BundleResourceMgrDownloadTest, ABackgroundUpdateIsFetchedWholeAndRecorded
     EXPECT_TRUE(fs::exists(Cached("outro", "1.0.1", "video")));
     EXPECT_EQ(mgr->Package()->GetPackageVersion(), "1.0.0");
     // The preference is on disk already: another store on the same file reads it.
-    Engine::PreferenceStore store(tree.data / "StoredPreferences.sqlite");
+    Engine::PreferenceStore store(Engine::StoredPreferences::Path());
     EXPECT_EQ(store.GetString("BackGroundUpdateVersion"), "1.0.1");
 }
 
@@ -162,7 +163,7 @@ TEST_F(BundleResourceMgrDownloadTest, PreDownloadsAreLoggedEvenWhenThereIsNothin
         mgr->DownloadNonUrgentRes(std::nullopt, std::nullopt, std::vector<std::string>{"1.0.1"});
     EXPECT_EQ(Await(one), "complete.");
     EXPECT_TRUE(fs::exists(Cached("dyn_a", "1.0.1")));
-    Engine::PreferenceStore store(tree.data / "StoredPreferences.sqlite");
+    Engine::PreferenceStore store(Engine::StoredPreferences::Path());
     EXPECT_FALSE(store.HasKey("BackGroundUpdateVersion")) << "only a background update is recorded";
 }
 
@@ -200,7 +201,7 @@ TEST_F(BundleResourceMgrDownloadTest, AbortLoadingTaskEndsABackgroundUpdateUnrec
               "DownloadNonUrgentRes Operation Canceled. OperationCanceledException: The operation was canceled.");
     EXPECT_EQ(Await(clear, 5), "canceled");
     EXPECT_EQ(nativeLogs, std::vector<std::string>{"ZKEngine: HotUpdateInBackGround begin"});
-    Engine::PreferenceStore store(tree.data / "StoredPreferences.sqlite");
+    Engine::PreferenceStore store(Engine::StoredPreferences::Path());
     EXPECT_FALSE(store.HasKey("BackGroundUpdateVersion"));
 }
 
