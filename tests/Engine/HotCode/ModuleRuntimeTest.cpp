@@ -1,6 +1,6 @@
 // The module runtime on real shared objects built by the test build (tests/modules/HotCode), and copies of them
 // edited the way a broken build or a cut download would. Modules never leave a process, so every case that
-// loads one runs in a process of its own (InOwnProcess), whatever ran before it in this one.
+// loads one runs in a process of its own (ZKTest::InOwnProcess), whatever ran before it in this one.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -30,6 +30,7 @@
 #include "Engine/HotCode/ModuleRuntime.h"
 #include "Engine/HotCode/SealedMemoryFile.h"
 #include "Engine/Type.h"
+#include "support/OwnProcess.h"
 
 using namespace Engine::HotCode;
 
@@ -44,35 +45,6 @@ extern "C" void ZKTestHost_Constructed() { ++g_Constructed; }
 extern "C" void ZKTestHost_FilteeConstructed() { ++g_FilteeConstructed; }
 
 namespace {
-
-// Runs `body` in a fresh run of this test binary that runs only the current test (the "threadsafe" style of
-// death tests re-executes the binary), so the modules loaded before, in this process, are not there. The
-// child's failures are written to its standard error, which the failure of this test shows; a crash in the child
-// fails the test too, without taking this process along.
-template <class Body>
-[[noreturn]] void RunReportingFailures(Body& body) {
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        body();
-    }
-    int failed = 0;
-    for (int i = 0; i < results.size(); ++i) {
-        const auto& r = results.GetTestPartResult(i);
-        if (!r.failed()) continue;
-        ++failed;
-        std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
-    }
-    std::fflush(nullptr);
-    std::exit(failed ? 1 : 0);
-}
-
-template <class Body>
-void InOwnProcess(Body body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunReportingFailures(body), ::testing::ExitedWithCode(0), "");
-}
 
 std::string Image(const std::string& name) {
     std::ifstream in(std::string(ZK_TEST_MODULE_DIR) + "/" + name + ".so", std::ios::binary);
@@ -213,7 +185,7 @@ std::string DynamicOffsetMoved(std::string image, size_t entries) {
 }  // namespace
 
 TEST(ModuleRuntime, LoadsInOrderAndRefusesAModuleWhoseNeededModuleIsNotLoaded) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         auto early = LoadModule("ZKTest.Dependent");
         ASSERT_FALSE(early);
         EXPECT_EQ(early.Error().Kind(), EHotCodeError::MissingDependency);
@@ -247,7 +219,7 @@ TEST(ModuleRuntime, LoadsInOrderAndRefusesAModuleWhoseNeededModuleIsNotLoaded) {
 }
 
 TEST(ModuleRuntime, ATamperedImageNeverReachesTheDynamicLoader) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         const std::string good = Image("ZKTest.Constructed");
         const std::string other = Image("ZKTest.Base");
         std::string flipped = good;
@@ -277,7 +249,7 @@ TEST(ModuleRuntime, ATamperedImageNeverReachesTheDynamicLoader) {
 }
 
 TEST(ModuleRuntime, TheSealedMemoryFileCannotBeChangedAfterTheCheck) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         auto r = LoadModule("ZKTest.Base");
         ASSERT_TRUE(r) << r.Error().Message();
         const int fd = r.Get()->MemoryFileDescriptor();
@@ -306,7 +278,7 @@ TEST(ModuleRuntime, TheSealedMemoryFileCannotBeChangedAfterTheCheck) {
 }
 
 TEST(ModuleRuntime, LoadingANameAgainLoadsNothingNew) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         auto first = LoadModule("ZKTest.Base");
         ASSERT_TRUE(first) << first.Error().Message();
         const int objects = LoadedObjectCount();
@@ -347,7 +319,7 @@ TEST(ModuleRuntime, LoadingANameAgainLoadsNothingNew) {
 }
 
 TEST(ModuleRuntime, ConcurrentLoadsOfOneNameLoadOneCopy) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         const int objects = LoadedObjectCount();
         std::shared_ptr<Module> got[4];
         std::vector<std::thread> threads;
@@ -360,7 +332,7 @@ TEST(ModuleRuntime, ConcurrentLoadsOfOneNameLoadOneCopy) {
 }
 
 TEST(ModuleRuntime, AMissingHostSymbolFailsTheLoadOnTheWorker) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         ModuleLoadResult result = HotCodeError(EHotCodeError::OpenFailed, "not run");
         std::thread worker([&] { result = LoadModule("ZKTest.MissingSymbol"); });
         worker.join();
@@ -378,7 +350,7 @@ TEST(ModuleRuntime, AMissingHostSymbolFailsTheLoadOnTheWorker) {
 }
 
 TEST(ModuleRuntime, AnImageTheLoaderWouldReadOtherwiseThanItsReaderNeverReachesTheLoader) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         const std::string base = Image("ZKTest.Base");
         const size_t end = LoadEnd(base);
         const auto dynamic = Get<Elf64_Phdr>(base, Segments(base, PT_DYNAMIC).at(0));
@@ -414,7 +386,7 @@ TEST(ModuleRuntime, AnImageTheLoaderWouldReadOtherwiseThanItsReaderNeverReachesT
 }
 
 TEST(ModuleRuntime, EntriesThatSendTheLoaderToTheDiskAreRefusedBeforeAnythingIsOpened) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         // DT_AUXILIARY ZKTest.Filtee.so and a DT_RUNPATH to the folder where that library lies.
         const std::string auxiliary = Image("ZKTest.Auxiliary");
         const std::string runpathOnly = Retagged(auxiliary, DT_AUXILIARY, DT_DEBUG);
@@ -468,7 +440,7 @@ const ModuleDescription kDescription{kModuleAbiVersion, "ZKTest.Static", kTypes,
 }  // namespace StaticGame
 
 TEST(ModuleRuntime, AStaticallyLinkedModuleRegistersUnderItsName) {
-    InOwnProcess([] {
+    ZKTest::InOwnProcess([] {
         auto r = ModuleRuntime::RegisterStatic(StaticGame::kDescription);
         ASSERT_TRUE(r) << r.Error().Message();
         EXPECT_TRUE(r.Get()->IsStatic());
