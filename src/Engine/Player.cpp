@@ -104,6 +104,7 @@ Player::~Player() {
 }
 
 Player* Player::Current() { return g_Current.load(); }
+SceneHost* SceneHost::Current() { return g_Current.load(); }
 
 bool Player::IsMainThread() {
     Player* p = g_Current.load();
