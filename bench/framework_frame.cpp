@@ -271,7 +271,14 @@ void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
     for (auto _ : state) PoolRound(++i);
     state.counters["allocations_per_frame"] = 0;
 }
-BENCHMARK(BM_ReferencePoolAcquireRelease)->Threads(1)->Threads(4)->UseRealTime();
+// Each run starts with no instance queued, so that each of its threads works on the one instance it made
+// itself, as the peer's threads reuse memory of their own. The harness starts new threads for every run; without
+// this, the instances that the threads of earlier runs left behind (an ended thread's cache goes to the shared
+// queue) pile up run after run and spread over the new threads: a thread then cycles through dozens of them,
+// first in first out, and neighbours in memory that two threads use at once share a cache line, so the figure
+// measures the harness's leftovers and where the allocator happened to put them.
+void EmptyPayloadPool(const benchmark::State&) { ReferencePool::RemoveAll<Payload>(); }
+BENCHMARK(BM_ReferencePoolAcquireRelease)->Setup(EmptyPayloadPool)->Threads(1)->Threads(4)->UseRealTime();
 
 // The plain peer: new and delete of the same object, in the same bare loop.
 void BM_PlainNewDelete(benchmark::State& state) {
