@@ -1,14 +1,16 @@
-// CRC-32 of 256 MiB: the framework's Verifier against zlib's crc32 on the same bytes. Run interleaved and
-// repeated, and compare medians:
+// CRC-32 of 256 MiB: the framework's Verifier and the bundle layer's HashStream against zlib's crc32 on the same
+// bytes. Run interleaved and repeated, and compare medians:
 //   bench_checksums --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "BuiltinAOT/Framework/Utility/Utility.Verifier.h"
+#include "Engine/Bundles/HashStream.h"
 
 namespace {
 
@@ -40,6 +42,15 @@ void BM_ZlibCrc32(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond);
+
+// The CRC alone: no SHA-256 rides along.
+void BM_HashStreamCrc32(benchmark::State& state) {
+    const auto& data = Data();
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    for (auto _ : state) benchmark::DoNotOptimize(Engine::Bundles::HashStream::Crc32(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_HashStreamCrc32)->Unit(benchmark::kMillisecond);
 
 // The table a byte at a time, as any polynomial other than the default is computed.
 void BM_TableCrc32OtherPolynomial(benchmark::State& state) {

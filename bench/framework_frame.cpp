@@ -246,30 +246,39 @@ struct Payload : IReference {
     void Clear() override { a = b = c = 0; }
 };
 
+// One round: inline in each loop below, as the peer's new and delete are in its loop.
+__attribute__((always_inline)) inline void PoolRound(long long i) {
+    Payload* p = ReferencePool::Acquire<Payload>();
+    p->a = i;
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+    ReferencePool::Release(p);
+}
+
 // Acquire + release of one pooled object. The allocation check runs before the timed loop (after 1000 warm-up
 // rounds, 1000 more must allocate nothing), so the timed loop is the same bare loop as its peer's below.
 void BM_ReferencePoolAcquireRelease(benchmark::State& state) {
-    auto round = [](long long i) {
-        Payload* p = ReferencePool::Acquire<Payload>();
-        p->a = i;
-        benchmark::DoNotOptimize(p);
-        benchmark::ClobberMemory();
-        ReferencePool::Release(p);
-    };
-    for (int i = 0; i < 1000; ++i) round(i);  // warm: this thread's cache and the shared queue have grown
+    for (int i = 0; i < 1000; ++i) PoolRound(i);  // warm: this thread's cache and the shared queue have grown
     {
         CountAllocations count;
-        for (int i = 0; i < 1000; ++i) round(i);
+        for (int i = 0; i < 1000; ++i) PoolRound(i);
         if (count.Count() != 0) {
             state.SkipWithError("a warm acquire and release allocated");
             return;
         }
     }
     long long i = 0;
-    for (auto _ : state) round(++i);
+    for (auto _ : state) PoolRound(++i);
     state.counters["allocations_per_frame"] = 0;
 }
-BENCHMARK(BM_ReferencePoolAcquireRelease)->Threads(1)->Threads(4)->UseRealTime();
+// Each run starts with no instance queued, so that each of its threads works on the one instance it made
+// itself, as the peer's threads reuse memory of their own. The harness starts new threads for every run; without
+// this, the instances that the threads of earlier runs left behind (an ended thread's cache goes to the shared
+// queue) pile up run after run and spread over the new threads: a thread then cycles through dozens of them,
+// first in first out, and neighbours in memory that two threads use at once share a cache line, so the figure
+// measures the harness's leftovers and where the allocator happened to put them.
+void EmptyPayloadPool(const benchmark::State&) { ReferencePool::RemoveAll<Payload>(); }
+BENCHMARK(BM_ReferencePoolAcquireRelease)->Setup(EmptyPayloadPool)->Threads(1)->Threads(4)->UseRealTime();
 
 // The plain peer: new and delete of the same object, in the same bare loop.
 void BM_PlainNewDelete(benchmark::State& state) {

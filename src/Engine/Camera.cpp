@@ -2,13 +2,13 @@
 #include "Engine/Camera.h"
 
 #include "Engine/Application.h"
-#include "Engine/Player.h"
+#include "Engine/SceneHost.h"
 #include "Engine/SceneObject.h"
 
 namespace Engine {
 
 Camera* Camera::Main() {
-    Player* player = Player::Current();
+    SceneHost* player = SceneHost::Current();
     if (!player) return nullptr;
     for (auto* scene : player->SearchableScenes())
         for (auto& object : scene->all) {

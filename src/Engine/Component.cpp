@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Engine/Log.h"
-#include "Engine/Player.h"
+#include "Engine/SceneHost.h"
 #include "Engine/SceneObject.h"
 
 namespace Engine {
@@ -43,7 +43,7 @@ void ScriptComponent::SetEnabled(bool enabled) {
     if (m_Enabled == enabled) return;
     m_Enabled = enabled;
     if (IsDestroyed()) return;
-    if (Player* p = Player::Current()) p->OnEnabledChanged(*this);
+    if (SceneHost* p = SceneHost::Current()) p->OnEnabledChanged(*this);
 }
 
 bool ScriptComponent::IsActiveAndEnabled() const {

@@ -7,7 +7,7 @@
 
 #include "Engine/Camera.h"
 #include "Engine/Log.h"
-#include "Engine/Player.h"
+#include "Engine/SceneHost.h"
 #include "Engine/SceneObject.h"
 
 namespace Engine {
@@ -39,18 +39,21 @@ bool Intersects(const std::array<Vector4, 6>& planes, const BoundingSphere& s) {
 
 }  // namespace
 
-CullingGroup::CullingGroup() : m_Player(Player::Current()) {
-    if (m_Player) m_Player->m_CullingGroups.push_back(this);
+CullingGroup::CullingGroup() {
+    if (SceneHost* host = SceneHost::Current()) {
+        m_Set = &host->CullingGroups();
+        m_Set->m_Groups.push_back(this);
+    }
 }
 
 CullingGroup::~CullingGroup() { Leave(); }
 
 void CullingGroup::Leave() {
-    if (!m_Player) return;
-    // The player drops the empty slot after its evaluation, which may be running now.
-    auto& groups = m_Player->m_CullingGroups;
+    if (!m_Set) return;
+    // The set drops the empty slot after its evaluation, which may be running now.
+    auto& groups = m_Set->m_Groups;
     std::replace(groups.begin(), groups.end(), this, static_cast<CullingGroup*>(nullptr));
-    m_Player = nullptr;
+    m_Set = nullptr;
 }
 
 void CullingGroup::SetBoundingSphereCount(int count) {
@@ -111,10 +114,10 @@ void CullingGroup::Dispose() {
 
 // ---- the player's evaluation --------------------------------------------------------------------------------
 
-void Player::EvaluateCullingGroups() {
+void CullingGroupSet::Evaluate() {
     // Groups made by a callback join at the end and are evaluated in this pass; groups that leave leave a slot.
-    for (size_t i = 0; i < m_CullingGroups.size(); ++i) {
-        CullingGroup* group = m_CullingGroups[i];
+    for (size_t i = 0; i < m_Groups.size(); ++i) {
+        CullingGroup* group = m_Groups[i];
         if (!group) continue;
         try {
             group->Evaluate();
@@ -124,13 +127,13 @@ void Player::EvaluateCullingGroups() {
             Debug::LogException("unknown exception (in a culling group's state-changed callback)");
         }
     }
-    std::erase(m_CullingGroups, nullptr);
+    std::erase(m_Groups, nullptr);
 }
 
-void Player::ReleaseCullingGroups() {
-    for (CullingGroup* group : m_CullingGroups)
-        if (group) group->m_Player = nullptr;
-    m_CullingGroups.clear();
+void CullingGroupSet::Release() {
+    for (CullingGroup* group : m_Groups)
+        if (group) group->m_Set = nullptr;
+    m_Groups.clear();
 }
 
 }  // namespace Engine

@@ -21,7 +21,7 @@
 namespace Engine {
 
 class Camera;
-class Player;
+class CullingGroupSet;
 
 struct BoundingSphere {
     Vector3 position;
@@ -68,7 +68,7 @@ public:
     bool IsDisposed() const { return m_Disposed; }
 
 private:
-    friend class Player;
+    friend class CullingGroupSet;
     void Leave();
 
     const BoundingSphere* m_Spheres = nullptr;
@@ -79,7 +79,26 @@ private:
     std::vector<int> m_Band;
     bool m_Disposed = false;
     bool m_Firing = false;
-    Player* m_Player = nullptr;  // the player that evaluates this group; cleared when it ends first
+    CullingGroupSet* m_Set = nullptr;  // the player's groups, which evaluate this one; cleared when it ends first
+};
+
+// The culling groups one player evaluates (the player owns it, SceneHost::CullingGroups()). Main thread only.
+// Evaluate() evaluates every group in the order they joined; a group made by a callback joins at the end and is
+// evaluated in the same pass, one that leaves during it is skipped. An exception from a group's callback is
+// logged at exception severity and the next group goes on. Release() lets every group go (they are evaluated no
+// more); the groups themselves belong to their makers.
+class CullingGroupSet {
+public:
+    CullingGroupSet() = default;
+    CullingGroupSet(const CullingGroupSet&) = delete;
+    CullingGroupSet& operator=(const CullingGroupSet&) = delete;
+    ~CullingGroupSet() { Release(); }
+    void Evaluate();
+    void Release();
+
+private:
+    friend class CullingGroup;
+    std::vector<CullingGroup*> m_Groups;  // empty slots are groups that left during an evaluation
 };
 
 }  // namespace Engine

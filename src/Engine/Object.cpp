@@ -1,7 +1,7 @@
 #include "Engine/Object.h"
 
 #include "Engine/Component.h"
-#include "Engine/Player.h"
+#include "Engine/SceneHost.h"
 #include "Engine/SceneObject.h"
 
 namespace Engine {
@@ -22,7 +22,7 @@ void Object::OnObjectDestroy() { MarkDestroyed(); }
 
 void Object::Destroy(Object* object) {
     if (!object || object->IsDestroyed()) return;
-    if (Player* p = Player::Current())
+    if (SceneHost* p = SceneHost::Current())
         p->DestroyObject(*object, false);
     else
         object->OnObjectDestroy();
@@ -30,7 +30,7 @@ void Object::Destroy(Object* object) {
 
 void Object::DestroyImmediate(Object* object) {
     if (!object || object->IsDestroyed()) return;
-    if (Player* p = Player::Current())
+    if (SceneHost* p = SceneHost::Current())
         p->DestroyObject(*object, true);
     else
         object->OnObjectDestroy();

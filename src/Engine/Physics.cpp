@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Engine/Player.h"
+#include "Engine/SceneHost.h"
 #include "Engine/SceneObject.h"
 
 namespace Engine {
 
 std::optional<RaycastHit> Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance) {
-    Player* player = Player::Current();
+    SceneHost* player = SceneHost::Current();
     float length = direction.Magnitude();
     if (!player || length == 0 || !std::isfinite(length)) return std::nullopt;
     Vector3 dir = direction * (1.0f / length);

@@ -100,11 +100,12 @@ Player::Player(PlayerConfig config, std::unique_ptr<Clock> clock) : m_Config(std
 
 Player::~Player() {
     ShutdownAll();
-    ReleaseCullingGroups();
+    m_CullingGroups.Release();
     g_Current.store(m_Previous);
 }
 
 Player* Player::Current() { return g_Current.load(); }
+SceneHost* SceneHost::Current() { return g_Current.load(); }
 
 bool Player::IsMainThread() {
     Player* p = g_Current.load();
@@ -186,7 +187,7 @@ void Player::RunFrame(double advanceSeconds) {
         if (s->m_Started && !s->IsDestroyed() && s->IsActiveAndEnabled())
             CallHook(*s, &ScriptComponent::LateUpdate, "LateUpdate");
     }
-    EvaluateCullingGroups();
+    m_CullingGroups.Evaluate();
     m_Scheduler.RunEndOfFrame();
     FlushDestroyQueue();
 

@@ -1,10 +1,12 @@
 #pragma once
 // The player: owns the scenes and their objects, the clock, the task scheduler, the thread pool and the
-// device services, and runs frames. One player runs at a time; Player::Current() is it.
+// device services, and runs frames. One player runs at a time; Player::Current() is it. The rooms below the
+// player (objects, scenes, components, cameras, ray casts) reach it through SceneHost (SceneHost.h), which it
+// implements; Player.h is included only by what sits above it.
 //
 // A frame: time -> input -> start hooks -> update hooks -> task continuations -> late update -> culling groups
-// -> end of frame -> deferred destruction -> frame pacing. An exception that escapes a hook is logged at exception severity
-// and the frame goes on.
+// -> end of frame -> deferred destruction -> frame pacing. An exception that escapes a hook is logged at exception
+// severity and the frame goes on.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,10 +18,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Engine/Application.h"
+#include "Engine/CullingGroup.h"
 #include "Engine/Input.h"
 #include "Engine/InputScript.h"
 #include "Engine/PlayerConfig.h"
 #include "Engine/Scene.h"
+#include "Engine/SceneHost.h"
 #include "Engine/Scheduler.h"
 #include "Engine/Sink.h"
 #include "Engine/ThreadPool.h"
@@ -28,7 +32,6 @@
 namespace Engine {
 
 class Object;
-class CullingGroup;
 class SceneObject;
 class Component;
 class ScriptComponent;
@@ -40,7 +43,7 @@ namespace UI {
 class UIToolkit;
 }
 
-class Player {
+class Player final : public SceneHost {
 public:
     explicit Player(PlayerConfig config = {}, std::unique_ptr<Clock> clock = nullptr);
     ~Player();
@@ -71,7 +74,7 @@ public:
     Scheduler& GetScheduler() { return m_Scheduler; }
     ThreadPool& GetThreadPool() { return *m_ThreadPool; }
     // Any thread: runs `work` on the main thread in the next task phase.
-    void Post(std::function<void()> work) { m_Scheduler.Post(std::move(work)); }
+    void Post(std::function<void()> work) override { m_Scheduler.Post(std::move(work)); }
 
     // Services opened on first use.
     PreferenceStore& Preferences();
@@ -90,55 +93,44 @@ public:
     std::vector<std::string> openedUrls;
 
     // ---- Scenes (used by SceneManager and the tools) ----
-    SceneObject* FindSceneObject(const std::string& name);
+    SceneObject* FindSceneObject(const std::string& name) override;
 
-    Scene LoadScene(const std::string& nameOrPath, LoadSceneMode mode);
+    Scene LoadScene(const std::string& nameOrPath, LoadSceneMode mode) override;
     Scene LoadSceneFromJson(const std::string& name, const std::string& path, const nlohmann::json& doc,
-                            LoadSceneMode mode);
-    std::shared_ptr<AsyncOperation> UnloadScene(Scene scene);
-    std::optional<std::string> FindSceneFile(const std::string& nameOrPath) const;
+                            LoadSceneMode mode) override;
+    std::shared_ptr<AsyncOperation> UnloadScene(Scene scene) override;
+    std::optional<std::string> FindSceneFile(const std::string& nameOrPath) const override;
 
-    struct SceneRecord {
-        int handle = 0;
-        std::string name;
-        std::string path;
-        bool loaded = false;
-        int buildIndex = -1;
-        std::vector<std::shared_ptr<SceneObject>> roots;  // root objects own their hierarchy's lifetime
-        std::vector<std::shared_ptr<SceneObject>> all;    // every object of the scene
-    };
-    SceneRecord* FindScene(int handle);
-    std::vector<SceneRecord*> LoadedScenes();
+    // SceneRecord (SceneHost.h): a scene's handle, name, path, load state and objects.
+    SceneRecord* FindScene(int handle) override;
+    std::vector<SceneRecord*> LoadedScenes() override;
     // The loaded scenes and the scene of the objects that survive scene changes: where object searches look.
-    std::vector<SceneRecord*> SearchableScenes();
-    int ActiveSceneHandle() const { return m_ActiveScene; }
-    bool SetActiveScene(int handle);
+    std::vector<SceneRecord*> SearchableScenes() override;
+    int ActiveSceneHandle() const override { return m_ActiveScene; }
+    bool SetActiveScene(int handle) override;
     // Raised by the player on the main thread: after a scene loaded, after one unloaded, when the active scene
     // changed. Others subscribe through these sinks (Connect gives a connection that unsubscribes exactly that
     // subscription; hold it in a ScopedConnection to end it with its holder).
-    Sink<Scene, LoadSceneMode> SceneLoaded() { return Sink<Scene, LoadSceneMode>(m_SceneLoaded); }
-    Sink<Scene> SceneUnloaded() { return Sink<Scene>(m_SceneUnloaded); }
-    Sink<Scene, Scene> ActiveSceneChanged() { return Sink<Scene, Scene>(m_ActiveSceneChanged); }
+    Sink<Scene, LoadSceneMode> SceneLoaded() override { return Sink<Scene, LoadSceneMode>(m_SceneLoaded); }
+    Sink<Scene> SceneUnloaded() override { return Sink<Scene>(m_SceneUnloaded); }
+    Sink<Scene, Scene> ActiveSceneChanged() override { return Sink<Scene, Scene>(m_ActiveSceneChanged); }
 
     // Number of live script components (for tests and the demo).
     size_t ScriptCount() const;
 
+    // The culling groups this player evaluates once a frame, after the late updates.
+    CullingGroupSet& CullingGroups() override { return m_CullingGroups; }
+
 private:
-    // ---- Object lifecycle: called only by the objects themselves ----
-    friend class Object;
-    friend class SceneObject;
-    friend class Component;
-    friend class ScriptComponent;
-    friend class Transform;  // a scene object's transform, which reparents and activates it
-    friend class CullingGroup;  // joins and leaves the groups evaluated once a frame
-    std::shared_ptr<SceneObject> CreateSceneObject(std::string name, int sceneHandle = 0);
-    void RegisterComponent(Component& component);
+    // ---- Object lifecycle (SceneHost.h): called only by the objects themselves ----
+    std::shared_ptr<SceneObject> CreateSceneObject(std::string name, int sceneHandle = 0) override;
+    void RegisterComponent(Component& component) override;
     void AwakeIfActive(ScriptComponent& script);
-    void OnActivationChanged(SceneObject& object, bool nowActive);
-    void OnEnabledChanged(ScriptComponent& script);
-    void DestroyObject(Object& object, bool immediate);
-    void MoveToDontDestroyOnLoad(SceneObject& root);
-    void ReparentRoot(SceneObject& object, bool isRoot);
+    void OnActivationChanged(SceneObject& object, bool nowActive) override;
+    void OnEnabledChanged(ScriptComponent& script) override;
+    void DestroyObject(Object& object, bool immediate) override;
+    void MoveToDontDestroyOnLoad(SceneObject& root) override;
+    void ReparentRoot(SceneObject& object, bool isRoot) override;
 
     void CallHook(ScriptComponent& script, void (ScriptComponent::*hook)(), const char* name);
     void DestroyHierarchy(SceneObject& object);
@@ -149,9 +141,6 @@ private:
     void ShutdownAll();
     void ShutdownServices();
     void DetachFromScene(SceneObject& object);
-    // The culling groups' evaluation and their release when the player ends (CullingGroup.cpp).
-    void EvaluateCullingGroups();
-    void ReleaseCullingGroups();
 
     PlayerConfig m_Config;
     std::unique_ptr<Clock> m_Clock;
@@ -176,7 +165,7 @@ private:
     int m_DontDestroyScene = 0;
 
     std::vector<ScriptComponent*> m_Scripts;
-    std::vector<CullingGroup*> m_CullingGroups;  // empty slots are groups that left during an evaluation
+    CullingGroupSet m_CullingGroups;  // evaluated once a frame; groups still in it when the player ends leave
     std::vector<Object*> m_DestroyQueue;
     std::vector<std::shared_ptr<Object>> m_Graveyard;
     int m_AwakeSuspended = 0;

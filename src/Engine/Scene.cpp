@@ -3,17 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include "Engine/Log.h"
-#include "Engine/Player.h"
+#include "Engine/SceneHost.h"
 #include "Engine/SceneObject.h"
 
 namespace Engine {
 namespace {
-Player::SceneRecord* Record(int handle) {
-    Player* p = Player::Current();
+SceneHost::SceneRecord* Record(int handle) {
+    SceneHost* p = SceneHost::Current();
     return p && handle != 0 ? p->FindScene(handle) : nullptr;
 }
-Player& RequirePlayer() {
-    Player* p = Player::Current();
+SceneHost& RequirePlayer() {
+    SceneHost* p = SceneHost::Current();
     if (!p) throw std::logic_error("scenes need a running player");
     return *p;
 }
@@ -70,7 +70,7 @@ Scene SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode)
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& nameOrPath, LoadSceneMode mode) {
-    Player& p = RequirePlayer();
+    SceneHost& p = RequirePlayer();
     auto op = std::make_shared<AsyncOperation>();
     if (!p.FindSceneFile(nameOrPath)) {
         Debug::LogError("Scene '" + nameOrPath +
@@ -98,7 +98,7 @@ Scene SceneManager::LoadSceneFromText(const std::string& name, const std::string
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene scene) {
-    Player& p = RequirePlayer();
+    SceneHost& p = RequirePlayer();
     auto op = std::make_shared<AsyncOperation>();
     auto* record = p.FindScene(scene.Handle());
     if (!record || !record->loaded) {

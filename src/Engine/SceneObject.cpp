@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Engine/Log.h"
-#include "Engine/Player.h"
+#include "Engine/SceneHost.h"
 
 namespace Engine {
 
@@ -24,7 +24,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         auto& siblings = m_Parent->m_Children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
-    Player* player = Player::Current();
+    SceneHost* player = SceneHost::Current();
     bool wasRoot = m_Parent == nullptr;
     m_Parent = parent;
     if (parent) parent->m_Children.push_back(this);
@@ -153,13 +153,13 @@ SceneObject::SceneObject(std::string name) : Object(std::move(name)), m_Transfor
 SceneObject::~SceneObject() = default;
 
 std::shared_ptr<SceneObject> SceneObject::Create(std::string name) {
-    Player* p = Player::Current();
+    SceneHost* p = SceneHost::Current();
     if (!p) throw std::logic_error("scene objects need a running player");
     return p->CreateSceneObject(std::move(name));
 }
 
 SceneObject* SceneObject::Find(const std::string& name) {
-    Player* p = Player::Current();
+    SceneHost* p = SceneHost::Current();
     return p ? p->FindSceneObject(name) : nullptr;
 }
 
@@ -175,7 +175,7 @@ void SceneObject::SetActive(bool active) {
     m_ActiveSelf = active;
     bool after = ActiveInHierarchy();
     if (before != after)
-        if (Player* p = Player::Current()) p->OnActivationChanged(*this, after);
+        if (SceneHost* p = SceneHost::Current()) p->OnActivationChanged(*this, after);
 }
 
 Component* SceneObject::Attach(std::shared_ptr<Component> component) {
@@ -187,7 +187,7 @@ Component* SceneObject::Attach(std::shared_ptr<Component> component) {
     component->SetName(Name());
     Component* raw = component.get();
     m_Components.push_back(std::move(component));
-    if (Player* p = Player::Current()) p->RegisterComponent(*raw);
+    if (SceneHost* p = SceneHost::Current()) p->RegisterComponent(*raw);
     return raw;
 }
 
@@ -214,7 +214,7 @@ Component* SceneObject::GetComponent(const Type* type) const {
 }
 
 void SceneObject::MarkDontDestroyOnLoad() {
-    if (Player* p = Player::Current()) p->MoveToDontDestroyOnLoad(*this);
+    if (SceneHost* p = SceneHost::Current()) p->MoveToDontDestroyOnLoad(*this);
 }
 
 void SceneObject::OnObjectDestroy() { Object::OnObjectDestroy(); }

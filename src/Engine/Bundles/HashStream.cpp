@@ -15,6 +15,22 @@
 
 namespace Engine::Bundles {
 
+namespace {
+
+// zlib's CRC-32 over any length (its length parameter is 32 bits wide).
+uint32_t AdvanceCrc(uint32_t crc, const void* data, size_t size) {
+    const auto* p = static_cast<const Bytef*>(data);
+    while (size > 0) {
+        const uInt chunk = size > (1u << 30) ? (1u << 30) : static_cast<uInt>(size);
+        crc = static_cast<uint32_t>(crc32(crc, p, chunk));
+        p += chunk;
+        size -= chunk;
+    }
+    return crc;
+}
+
+}  // namespace
+
 // The SHA-256 is the Engine's one digest implementation.
 struct HashStream::Impl {
     Engine::Digest sha256{Engine::Digest::Algorithm::Sha256};
@@ -34,15 +50,7 @@ void HashStream::Update(const void* data, size_t size) {
     if (size == 0) return;
     m_Impl->sha256.Update(std::span<const uint8_t>(static_cast<const uint8_t*>(data), size));
     m_Size += size;
-    if (!m_WithCrc) return;
-    const auto* p = static_cast<const Bytef*>(data);
-    size_t left = size;
-    while (left > 0) {
-        const uInt chunk = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
-        m_Crc = static_cast<uint32_t>(crc32(m_Crc, p, chunk));
-        p += chunk;
-        left -= chunk;
-    }
+    if (m_WithCrc) m_Crc = AdvanceCrc(m_Crc, data, size);
 }
 
 std::string HashStream::Sha256Hex() const { return m_Impl->sha256.PeekHex(); }
@@ -54,9 +62,7 @@ std::string HashStream::Sha256Hex(std::string_view bytes) {
 }
 
 uint32_t HashStream::Crc32(std::string_view bytes) {
-    HashStream h;
-    h.Update(bytes);
-    return h.Crc32();
+    return AdvanceCrc(static_cast<uint32_t>(crc32(0, nullptr, 0)), bytes.data(), bytes.size());
 }
 
 namespace {

@@ -28,6 +28,7 @@ public:
     std::string Sha256Hex() const;
 
     static std::string Sha256Hex(std::string_view bytes);
+    // The CRC-32 alone (no SHA-256 is computed for it).
     static uint32_t Crc32(std::string_view bytes);
 
     struct FileDigest {

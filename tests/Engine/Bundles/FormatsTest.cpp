@@ -213,6 +213,15 @@ TEST(BundleContainer, OpensAtOffsetWithCrcAndRefusesDamage) {
     dir.Write("index.bundle", badIndex);
     EXPECT_NE(error(dir / "index.bundle", 123, std::nullopt).find("index"), std::string::npos);
     EXPECT_NE(error(dir / "absent", 0, std::nullopt).find("cannot open"), std::string::npos);
+
+    // The CRC alone is the CRC that the stream and the file digest compute.
+    EXPECT_EQ(HashStream::Crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(HashStream::Crc32(""), 0u);
+    EXPECT_EQ(HashStream::Crc32(std::string_view(bytes).substr(123)), digest.crc32);
+    HashStream stream;
+    stream.Update(bytes.substr(0, 1000));
+    stream.Update(bytes.substr(1000));
+    EXPECT_EQ(HashStream::Crc32(bytes), stream.Crc32());
 }
 
 TEST(BundleNames, FileNameRulesAndStoredNames) {

@@ -8,6 +8,9 @@
 namespace ZK::FW {
 
 class ReferencePool;
+namespace detail {
+struct ReferenceClass;
+}
 
 class IReference {
 public:
@@ -20,7 +23,7 @@ public:
 
 private:
     friend class ReferencePool;
-    void* m_PoolCollection = nullptr;  // the ReferencePool collection of this object's class, once known
+    detail::ReferenceClass* m_PoolCollection = nullptr;  // the pool's collection of this object's class, once known
 };
 
 }  // namespace ZK::FW

@@ -1,95 +1,88 @@
 // The reference pool's collections: a shared queue under a lock and one lock-free cache per thread, exact
-// summed counters, the class table and the strict checks.
+// summed counters, the class table and the strict checks; the slow paths behind the inline acquire and release
+// of ReferencePool.h.
 #include "BuiltinAOT/Framework/ReferencePool/ReferencePool.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
 #include <unordered_map>
 
 namespace ZK::FW {
+
+namespace detail {
+constinit thread_local ReferenceLanes t_ReferenceLanes ZK_REFERENCE_POOL_TLS;
+}
+
 namespace {
 
-// Instances a thread's cache keeps before it hands its older half to the shared queue.
-constexpr size_t kCacheBound = 64;
-
-// A counter written by one thread and read by any: a plain load and store, no read-modify-write.
-struct OwnedCount {
-    std::atomic<int32_t> value{0};
-    void Add(int32_t n) { value.store(value.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
-    int32_t Get() const { return value.load(std::memory_order_relaxed); }
-    void Reset() { value.store(0, std::memory_order_relaxed); }
-};
+using detail::OwnedCount;
+using detail::ReferenceClass;
+using detail::ReferenceLane;
+constexpr uint64_t kCacheBound = detail::kReferenceCacheBound;
 
 struct Counts {
     int32_t unused = 0, acquired = 0, released = 0, added = 0, removed = 0;
     int32_t Used() const { return acquired - released; }  // every acquire adds one, every release takes one
 };
 
-// A thread's first-in first-out ring of cached instances. Only the owner pushes, pops and reads the slots;
-// other threads read the length through the two positions (each a plain load and store by the owner).
-class CacheRing {
-public:
-    size_t Size() const {
-        return static_cast<size_t>(m_Tail.load(std::memory_order_relaxed) - m_Head.load(std::memory_order_relaxed));
-    }
-    bool Empty() const { return Size() == 0; }
-    // The length as another thread sees it (never negative while the owner moves both ends).
-    int32_t SizeSeenElsewhere() const {
-        const uint64_t head = m_Head.load(std::memory_order_relaxed);
-        const uint64_t tail = m_Tail.load(std::memory_order_relaxed);
-        return tail > head ? static_cast<int32_t>(tail - head) : 0;
-    }
-    void Push(IReference* r) {
-        uint64_t tail = m_Tail.load(std::memory_order_relaxed);
-        if (tail - m_Head.load(std::memory_order_relaxed) == m_Slots.size()) {
-            Grow();  // renumbers both ends
-            tail = m_Tail.load(std::memory_order_relaxed);
-        }
-        m_Slots[tail & (m_Slots.size() - 1)] = r;
-        m_Tail.store(tail + 1, std::memory_order_relaxed);
-    }
-    IReference* Pop() {  // the ring must not be empty
-        const uint64_t head = m_Head.load(std::memory_order_relaxed);
-        IReference* r = m_Slots[head & (m_Slots.size() - 1)];
-        m_Head.store(head + 1, std::memory_order_relaxed);
-        return r;
-    }
-    IReference* At(size_t i) const {
-        return m_Slots[(m_Head.load(std::memory_order_relaxed) + i) & (m_Slots.size() - 1)];
-    }
+// The length of a lane as another thread sees it (never negative while the owner moves both ends).
+int32_t SizeSeenElsewhere(const ReferenceLane& lane) {
+    const uint64_t head = lane.head.load(std::memory_order_relaxed);
+    const uint64_t tail = lane.tail.load(std::memory_order_relaxed);
+    return tail > head ? static_cast<int32_t>(tail - head) : 0;
+}
 
-private:
-    void Grow() {
-        std::vector<IReference*> slots(m_Slots.empty() ? 16 : m_Slots.size() * 2);
-        const size_t n = Size();
-        for (size_t i = 0; i < n; ++i) slots[i] = At(i);
-        m_Slots.swap(slots);
-        m_Head.store(0, std::memory_order_relaxed);
-        m_Tail.store(n, std::memory_order_relaxed);
-    }
-    std::vector<IReference*> m_Slots;
-    std::atomic<uint64_t> m_Head{0}, m_Tail{0};
-};
+// Doubles a lane's ring (the first push makes 16 slots). The positions stay as they are, so other threads never
+// see the length jump. Owner thread only.
+void Grow(ReferenceLane& lane) {
+    const uint64_t capacity = lane.slots ? lane.mask + 1 : 0;
+    const uint64_t grown = capacity ? capacity * 2 : 16;
+    auto* slots = new IReference*[grown];
+    const uint64_t head = lane.head.load(std::memory_order_relaxed);
+    for (uint64_t i = 0; i < lane.Size(); ++i) slots[(head + i) & (grown - 1)] = lane.At(i);
+    delete[] lane.slots;
+    lane.slots = slots;
+    lane.mask = grown - 1;
+    lane.limit = static_cast<uint32_t>(std::min<uint64_t>(grown, kCacheBound));
+}
+
+// Pushes, growing the ring when it is full. Owner thread only.
+void PushGrowing(ReferenceLane& lane, IReference* r) {
+    if (!lane.slots || lane.Size() == lane.mask + 1) Grow(lane);
+    lane.Push(r);
+}
 
 }  // namespace
 
-class ReferencePool::ReferenceCollection {
+class ReferencePool::ReferenceCollection : public ReferenceClass {
 public:
-    // One thread's cache of one class.
-    struct Cache {
+    // One thread's cache of one class: the lane that the inline paths use, and what only this file reads.
+    struct Cache : ReferenceLane {
         ReferenceCollection* collection = nullptr;
-        CacheRing references;            // filled and emptied by the owner only
         std::atomic<uint32_t> epoch{0};  // the collection's clear epoch these contents belong to
-        OwnedCount acquired, released, added, removed;
+        OwnedCount added, removed;
 
-        void Push(IReference* r) { references.Push(r); }
-        IReference* Pop() { return references.Pop(); }
+        Cache() = default;
+        Cache(const Cache&) = delete;
+        Cache& operator=(const Cache&) = delete;
+        ~Cache() { delete[] slots; }
         void ResetCounts() { acquired.Reset(), released.Reset(), added.Reset(), removed.Reset(); }
+        // Takes the cache into `epoch`: the inline paths may use it while the collection's gate says so.
+        void Enter(uint32_t e) {
+            epoch.store(e, std::memory_order_release);
+            open = e * kEpochStep;
+        }
     };
 
-    explicit ReferenceCollection(std::type_index referenceType, size_t index)
-        : m_ReferenceType(referenceType), m_Index(index) {}
+    explicit ReferenceCollection(std::type_index referenceType, uint32_t slot) : m_ReferenceType(referenceType) {
+        index = slot;
+    }
+
+    uint32_t Epoch() const { return gate.load(std::memory_order_acquire) / kEpochStep; }
+    bool InTable() const { return (gate.load(std::memory_order_acquire) & kUnlisted) == 0; }
+    bool SharedHolds() const { return (gate.load(std::memory_order_relaxed) & kSharedHolds) != 0; }
 
     Counts Sum() {
         Counts c;
@@ -99,20 +92,16 @@ public:
             c.unused = static_cast<int32_t>(m_References.Size());
             c.acquired = m_Acquired, c.released = m_Released, c.added = m_Added, c.removed = m_Removed;
         }
-        const uint32_t epoch = m_ClearEpoch.load(std::memory_order_acquire);
+        const uint32_t epoch = Epoch();
         for (Cache* cache : m_Caches) {
             if (cache->epoch.load(std::memory_order_acquire) != epoch) continue;  // cleared; its owner drops it
-            c.unused += cache->references.SizeSeenElsewhere(), c.acquired += cache->acquired.Get();
+            c.unused += SizeSeenElsewhere(*cache), c.acquired += cache->acquired.Get();
             c.released += cache->released.Get(), c.added += cache->added.Get(), c.removed += cache->removed.Get();
         }
         return c;
     }
 
     std::type_index m_ReferenceType;
-    size_t m_Index;                                // the slot of this class in every thread's cache list
-    std::atomic<bool> m_InTable{false};           // listed in the class table (false again after ClearAll)
-    std::atomic<uint32_t> m_ClearEpoch{0};        // raised by ClearAll
-    std::atomic<uint32_t> m_SharedSize{0};        // m_References.Size(), readable without the lock
 
     std::mutex m_CachesLock;  // guards m_Caches and the folding of an ending thread's cache
     std::vector<Cache*> m_Caches;
@@ -121,13 +110,14 @@ public:
     detail::RingQueue<IReference*> m_References;
     int32_t m_Acquired = 0, m_Released = 0, m_Added = 0, m_Removed = 0;
 
+    // The gate says whether the shared queue holds instances; both change under m_Lock.
     void SharedPush(IReference* r) {
+        if (m_References.Empty()) gate.fetch_or(kSharedHolds, std::memory_order_relaxed);
         m_References.Push(r);
-        m_SharedSize.store(static_cast<uint32_t>(m_References.Size()), std::memory_order_relaxed);
     }
     IReference* SharedPop() {
         IReference* r = m_References.Pop();
-        m_SharedSize.store(static_cast<uint32_t>(m_References.Size()), std::memory_order_relaxed);
+        if (m_References.Empty()) gate.fetch_and(~kSharedHolds, std::memory_order_relaxed);
         return r;
     }
 };
@@ -157,7 +147,7 @@ __attribute__((noinline)) void List(Collection& c);
 
 // Puts the collection (back) into the table on its first use since start-up or since ClearAll.
 inline __attribute__((always_inline)) Collection& Listed(Collection& c) {
-    if (!c.m_InTable.load(std::memory_order_acquire)) [[unlikely]]
+    if (!c.InTable()) [[unlikely]]
         List(c);
     return c;
 }
@@ -166,65 +156,64 @@ void List(Collection& c) {
     {
         Table& t = Collections();
         std::lock_guard lock(t.lock);
-        if (!c.m_InTable.load(std::memory_order_relaxed)) {
+        if (!c.InTable()) {
             t.ordered.push_back(&c);
-            c.m_InTable.store(true, std::memory_order_release);
+            c.gate.fetch_and(~ReferenceClass::kUnlisted, std::memory_order_release);
         }
     }
 }
 
-// The calling thread's caches, one slot per collection. When the thread ends, each cache goes to its
-// collection's shared queue (its counters folded into the shared ones); after that the thread works on the
-// shared queues only.
+// The calling thread's caches, one slot per collection, published to the inline paths as t_ReferenceLanes. When
+// the thread ends, each cache goes to its collection's shared queue (its counters folded into the shared ones);
+// after that the thread works on the shared queues only.
 struct ThreadCaches {
-    std::vector<Cache*> slots;
+    std::vector<ReferenceLane*> slots;
     ~ThreadCaches();
 };
 
-// Initial-exec: the pool is linked into executables, and a plain load of the thread's slot keeps the hot path
-// free of calls (the libraries are built position-independent, which would otherwise ask for a look-up).
-#define ZK_FAST_TLS __attribute__((tls_model("initial-exec")))
-constinit thread_local ThreadCaches* t_Caches ZK_FAST_TLS = nullptr;
-constinit thread_local bool t_CachesGone ZK_FAST_TLS = false;
+constinit thread_local ThreadCaches* t_Caches ZK_REFERENCE_POOL_TLS = nullptr;
+constinit thread_local bool t_CachesGone ZK_REFERENCE_POOL_TLS = false;
 
 struct ThreadCachesOwner {
     ThreadCaches caches;
     ~ThreadCachesOwner() {
         t_CachesGone = true;
         t_Caches = nullptr;
+        detail::t_ReferenceLanes = {};
     }
 };
 
 // Drops what a cache holds from before a ClearAll and zeroes its counters. Owner thread only.
 void Resync(Cache& cache, uint32_t epoch) {
     std::vector<IReference*> dropped;
-    while (!cache.references.Empty()) dropped.push_back(cache.references.Pop());
+    while (!cache.Empty()) dropped.push_back(cache.Pop());
     cache.ResetCounts();
-    cache.epoch.store(epoch, std::memory_order_release);
+    cache.Enter(epoch);
     DeleteAll(dropped);
 }
 
 // Moves the oldest `count` instances of the cache to the tail of the shared queue. Owner thread only.
-void Spill(Collection& c, Cache& cache, size_t count) {
+void Spill(Collection& c, Cache& cache, uint64_t count) {
     std::lock_guard lock(c.m_Lock);
-    while (count-- > 0 && !cache.references.Empty()) c.SharedPush(cache.Pop());
+    while (count-- > 0 && !cache.Empty()) c.SharedPush(cache.Pop());
 }
 
 ThreadCaches::~ThreadCaches() {
-    for (Cache* cache : slots) {
-        if (!cache) continue;
+    for (ReferenceLane* lane : slots) {
+        if (!lane) continue;
+        auto* cache = static_cast<Cache*>(lane);
         Collection& c = *cache->collection;
         std::vector<IReference*> dropped;
         {
             std::lock_guard list(c.m_CachesLock);
             std::lock_guard lock(c.m_Lock);
-            if (cache->epoch.load(std::memory_order_relaxed) == c.m_ClearEpoch.load(std::memory_order_relaxed)) {
-                while (!cache->references.Empty()) c.SharedPush(cache->references.Pop());
+            if (cache->epoch.load(std::memory_order_relaxed) == c.Epoch()) {
+                while (!cache->Empty()) c.SharedPush(cache->Pop());
                 c.m_Acquired += cache->acquired.Get();
                 c.m_Released += cache->released.Get(), c.m_Added += cache->added.Get();
                 c.m_Removed += cache->removed.Get();
             } else {
-                while (!cache->references.Empty()) dropped.push_back(cache->references.Pop());
+                while (!cache->Empty()) dropped.push_back(cache->Pop());
             }
             std::erase(c.m_Caches, cache);
         }
@@ -239,9 +228,10 @@ Cache* NewCacheOf(Collection& c);
 // caches are gone (thread-exit destructors).
 inline __attribute__((always_inline)) Cache* CacheOf(Collection& c) {
     ThreadCaches* caches = t_Caches;
-    Cache* cache;
-    if (caches && c.m_Index < caches->slots.size() && (cache = caches->slots[c.m_Index])) [[likely]] {
-        const uint32_t epoch = c.m_ClearEpoch.load(std::memory_order_acquire);
+    ReferenceLane* lane;
+    if (caches && c.index < caches->slots.size() && (lane = caches->slots[c.index])) [[likely]] {
+        auto* cache = static_cast<Cache*>(lane);
+        const uint32_t epoch = c.Epoch();
         if (cache->epoch.load(std::memory_order_relaxed) != epoch) [[unlikely]]
             Resync(*cache, epoch);
         return cache;
@@ -257,31 +247,42 @@ __attribute__((noinline)) Cache* NewCacheOf(Collection& c) {
         thread_local ThreadCachesOwner owner;
         caches = t_Caches = &owner.caches;
     }
-    if (c.m_Index >= caches->slots.size()) caches->slots.resize(c.m_Index + 1, nullptr);
-    Cache* cache = caches->slots[c.m_Index];
+    if (c.index >= caches->slots.size()) caches->slots.resize(c.index + 1, nullptr);
+    auto* cache = static_cast<Cache*>(caches->slots[c.index]);
     if (!cache) {
         cache = new Cache();
         cache->collection = &c;
         std::lock_guard list(c.m_CachesLock);
-        cache->epoch.store(c.m_ClearEpoch.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        cache->Enter(c.Epoch());
         c.m_Caches.push_back(cache);
-        caches->slots[c.m_Index] = cache;
+        caches->slots[c.index] = cache;
     }
-    const uint32_t epoch = c.m_ClearEpoch.load(std::memory_order_acquire);
+    detail::t_ReferenceLanes = {caches->slots.data(), caches->slots.size()};
+    const uint32_t epoch = c.Epoch();
     if (cache->epoch.load(std::memory_order_relaxed) != epoch) [[unlikely]]
         Resync(*cache, epoch);
     return cache;
+}
+
+// Whether the object waits in the shared queue or in the caller's cache. Under the shared queue's lock.
+bool IsQueued(Collection& c, const Cache* cache, const IReference* reference) {
+    for (size_t i = 0; i < c.m_References.Size(); ++i)
+        if (c.m_References.At(i) == reference) return true;
+    if (cache)
+        for (uint64_t i = 0; i < cache->Size(); ++i)
+            if (cache->At(i) == reference) return true;
+    return false;
 }
 
 }  // namespace
 
 std::atomic<bool> ReferencePool::s_EnableStrictCheck{false};
 
-ReferencePool::ReferenceCollection& ReferencePool::Intern(std::type_index referenceType) {
+detail::ReferenceClass& ReferencePool::Intern(std::type_index referenceType) {
     Table& t = Collections();
     std::lock_guard lock(t.lock);
     auto& slot = t.all[referenceType];
-    if (!slot) slot = std::make_unique<ReferenceCollection>(referenceType, t.all.size() - 1);
+    if (!slot) slot = std::make_unique<ReferenceCollection>(referenceType, static_cast<uint32_t>(t.all.size() - 1));
     return *slot;
 }
 
@@ -314,8 +315,9 @@ void ReferencePool::ClearAll() {
             std::lock_guard shared(c->m_Lock);
             while (!c->m_References.Empty()) dropped.push_back(c->SharedPop());
             c->m_Acquired = c->m_Released = c->m_Added = c->m_Removed = 0;
-            c->m_ClearEpoch.fetch_add(1, std::memory_order_acq_rel);
-            c->m_InTable.store(false, std::memory_order_release);
+            // One step to the next epoch, unlisted: a listed collection's kUnlisted bit is clear, so adding it
+            // sets it.
+            c->gate.fetch_add(ReferenceClass::kEpochStep + ReferenceClass::kUnlisted, std::memory_order_acq_rel);
         }
         cleared.swap(t.ordered);
     }
@@ -329,46 +331,49 @@ IReference* ReferencePool::Acquire(const Engine::Type* referenceType) {
     return AcquireFrom(GetReferenceCollection(referenceType), Creator{&CreateOfType, referenceType});
 }
 
-void ReferencePool::Release(IReference* reference) {
+void ReferencePool::ReleaseFrom(IReference* reference) {
     if (!reference) throw std::runtime_error("Reference is invalid.");
     // The object's run-time class is always a concrete class implementing IReference, so the strict check of
-    // its type passes by construction; what remains of it is the double-release test below.
+    // its type passes by construction; what remains of it is the double-release test in QueueCleared.
     auto* known = static_cast<Collection*>(reference->m_PoolCollection);
-    Collection& c = Listed(known ? *known : Intern(std::type_index(typeid(*reference))));
+    Collection& c = Listed(known ? *known : static_cast<Collection&>(Intern(std::type_index(typeid(*reference)))));
     reference->m_PoolCollection = &c;
-    Cache* cache = CacheOf(c);
-    const bool strict = EnableStrictCheck();
-    auto queued = [&] {
-        for (size_t i = 0; i < c.m_References.Size(); ++i)
-            if (c.m_References.At(i) == reference) return true;
-        if (cache)
-            for (size_t i = 0; i < cache->references.Size(); ++i)
-                if (cache->references.At(i) == reference) return true;
-        return false;
-    };
+    CacheOf(c);
     try {
         reference->Clear();
     } catch (...) {
-        // The pool took the object: delete it unless it is (wrongly) already queued.
-        bool isQueued;
-        {
-            std::lock_guard lock(c.m_Lock);
-            isQueued = queued();
-        }
-        if (!isQueued) delete reference;
+        DropUncleared(c, reference);
         throw;
     }
-    if (strict || !cache) {
-        if (cache) Spill(c, *cache, cache->references.Size());
+    QueueCleared(c, reference);
+}
+
+void ReferencePool::DropUncleared(detail::ReferenceClass& collection, IReference* reference) {
+    auto& c = static_cast<Collection&>(collection);
+    Cache* cache = CacheOf(c);
+    bool isQueued;
+    {
         std::lock_guard lock(c.m_Lock);
-        if (strict && queued()) throw std::runtime_error("The reference has been released.");
+        isQueued = IsQueued(c, cache, reference);
+    }
+    if (!isQueued) delete reference;
+}
+
+void ReferencePool::QueueCleared(detail::ReferenceClass& collection, IReference* reference) {
+    auto& c = static_cast<Collection&>(collection);
+    Cache* cache = CacheOf(c);
+    const bool strict = EnableStrictCheck();
+    if (strict || !cache) {
+        if (cache) Spill(c, *cache, cache->Size());
+        std::lock_guard lock(c.m_Lock);
+        if (strict && IsQueued(c, cache, reference)) throw std::runtime_error("The reference has been released.");
         c.SharedPush(reference);
         ++c.m_Released;
         return;
     }
-    cache->Push(reference);
+    PushGrowing(*cache, reference);
     cache->released.Add(1);
-    if (cache->references.Size() > kCacheBound) Spill(c, *cache, kCacheBound / 2);
+    if (cache->Size() > kCacheBound) Spill(c, *cache, kCacheBound / 2);
 }
 
 void ReferencePool::Add(const Engine::Type* referenceType, int count) {
@@ -407,15 +412,15 @@ void ReferencePool::InternalCheckReferenceType(const Engine::Type* referenceType
 
 ReferencePool::ReferenceCollection& ReferencePool::GetReferenceCollection(const Engine::Type* referenceType) {
     if (!referenceType) throw std::runtime_error("ReferenceType is invalid.");
-    return Intern(referenceType->TypeIndex());
+    return static_cast<ReferenceCollection&>(Intern(referenceType->TypeIndex()));
 }
 
-IReference* ReferencePool::AcquireFrom(ReferenceCollection& collection, Creator creator) {
-    Collection& c = Listed(collection);
+IReference* ReferencePool::AcquireFrom(detail::ReferenceClass& collection, Creator creator) {
+    Collection& c = Listed(static_cast<Collection&>(collection));
     Cache* cache = CacheOf(c);
-    if (cache && EnableStrictCheck() && !cache->references.Empty()) Spill(c, *cache, cache->references.Size());
+    if (cache && EnableStrictCheck() && !cache->Empty()) Spill(c, *cache, cache->Size());
     // The shared queue holds the older instances (a cache spills its oldest), so it goes first.
-    if (!cache || c.m_SharedSize.load(std::memory_order_relaxed) > 0) {
+    if (!cache || c.SharedHolds()) {
         std::lock_guard lock(c.m_Lock);
         if (!cache) ++c.m_Acquired;
         if (!c.m_References.Empty()) {
@@ -426,7 +431,7 @@ IReference* ReferencePool::AcquireFrom(ReferenceCollection& collection, Creator 
     }
     if (cache) {
         cache->acquired.Add(1);
-        if (!cache->references.Empty()) return cache->Pop();
+        if (!cache->Empty()) return cache->Pop();
         cache->added.Add(1);
     }
     IReference* created = creator.create(creator.type);
@@ -434,11 +439,11 @@ IReference* ReferencePool::AcquireFrom(ReferenceCollection& collection, Creator 
     return created;
 }
 
-void ReferencePool::AddTo(ReferenceCollection& collection, Creator creator, int count) {
-    Collection& c = Listed(collection);
+void ReferencePool::AddTo(detail::ReferenceClass& collection, Creator creator, int count) {
+    Collection& c = Listed(static_cast<Collection&>(collection));
     Cache* cache = CacheOf(c);
     // After the caller's cache, so that the order stays the order of arrival.
-    if (cache) Spill(c, *cache, cache->references.Size());
+    if (cache) Spill(c, *cache, cache->Size());
     std::lock_guard lock(c.m_Lock);
     c.m_Added += count;
     while (count-- > 0) {
@@ -449,10 +454,10 @@ void ReferencePool::AddTo(ReferenceCollection& collection, Creator creator, int 
     }
 }
 
-void ReferencePool::RemoveFrom(ReferenceCollection& collection, int count) {
-    Collection& c = Listed(collection);
+void ReferencePool::RemoveFrom(detail::ReferenceClass& collection, int count) {
+    Collection& c = Listed(static_cast<Collection&>(collection));
     Cache* cache = CacheOf(c);
-    if (cache) Spill(c, *cache, cache->references.Size());
+    if (cache) Spill(c, *cache, cache->Size());
     std::vector<IReference*> dropped;
     {
         std::lock_guard lock(c.m_Lock);
@@ -462,6 +467,6 @@ void ReferencePool::RemoveFrom(ReferenceCollection& collection, int count) {
     DeleteAll(dropped);
 }
 
-void ReferencePool::RemoveAllFrom(ReferenceCollection& collection) { RemoveFrom(collection, INT32_MAX); }
+void ReferencePool::RemoveAllFrom(detail::ReferenceClass& collection) { RemoveFrom(collection, INT32_MAX); }
 
 }  // namespace ZK::FW

@@ -20,6 +20,10 @@
 // the threads are quiet. Strict checking moves each thread's cache to the shared queue and works there only.
 // Lock order: the class table, a collection's list of caches, its shared queue.
 //
+// Acquire<T> and Release serve a thread from its own cache inline, here, while the class's gate
+// (ReferencePoolCache.h) says that nothing else has to happen first and strict checking is off; everything
+// else is ReferencePool.cpp's.
+//
 // A collection lives for the process once its class was used; ClearAll deletes the queued instances, resets
 // the counters and takes every collection out of the table (Count 0), and the next use puts it back. Other
 // threads delete the instances of their caches at their next use of the class (or when they end).
@@ -36,6 +40,7 @@
 
 #include "BuiltinAOT/Framework/Base/RingQueue.h"
 #include "BuiltinAOT/Framework/ReferencePool/IReference.h"
+#include "BuiltinAOT/Framework/ReferencePool/ReferencePoolCache.h"
 #include "BuiltinAOT/Framework/ReferencePool/ReferencePoolInfo.h"
 #include "Engine/Type.h"
 
@@ -56,13 +61,40 @@ public:
     template <class T>
     static T* Acquire() {
         CheckClass<T>();
-        return static_cast<T*>(AcquireFrom(CollectionOf<T>(), Creator{&CreateOf<T>, nullptr}));
+        detail::ReferenceClass& c = CollectionOf<T>();
+        if (detail::ReferenceLane* lane = OpenLane(c); lane && !lane->Empty()) [[likely]] {
+            lane->acquired.Add(1);
+            return static_cast<T*>(lane->Pop());
+        }
+        return static_cast<T*>(AcquireFrom(c, Creator{&CreateOf<T>, nullptr}));
     }
     static IReference* Acquire(const Engine::Type* referenceType);
 
     // Clears the object and queues it for reuse; a null reference throws "Reference is invalid.". With strict
     // checking on, releasing an object that is already queued throws "The reference has been released.".
-    static void Release(IReference* reference);
+    __attribute__((always_inline)) static void Release(IReference* reference) {
+        detail::ReferenceClass* c = reference ? reference->m_PoolCollection : nullptr;
+        detail::ReferenceLane* lane = c ? OpenLane(*c) : nullptr;
+        if (!lane) [[unlikely]] {
+            ReleaseFrom(reference);
+            return;
+        }
+        try {
+            reference->Clear();
+        } catch (...) {
+            DropUncleared(*c, reference);
+            throw;
+        }
+        // Clear may have used the pool (released what the object held): ask the gate again. The lane itself
+        // lives as long as its thread; should Clear have turned strict checking on, the next strict operation
+        // moves this lane to the shared queue before it looks.
+        if (c->gate.load(std::memory_order_relaxed) == lane->open && lane->HasRoom()) [[likely]] {
+            lane->Push(reference);
+            lane->released.Add(1);
+            return;
+        }
+        QueueCleared(*c, reference);
+    }
 
     template <class T>
     static void Add(int count) {
@@ -107,19 +139,35 @@ private:
 
     // The collection of T, found once and kept (collections are never freed).
     template <class T>
-    static ReferenceCollection& CollectionOf() {
-        static ReferenceCollection& collection = Intern(std::type_index(typeid(T)));
+    static detail::ReferenceClass& CollectionOf() {
+        static detail::ReferenceClass& collection = Intern(std::type_index(typeid(T)));
         return collection;
     }
-    static ReferenceCollection& Intern(std::type_index referenceType);
+    static detail::ReferenceClass& Intern(std::type_index referenceType);
+
+    // The calling thread's cache of the class while the inline paths may use it; nullptr when the slow path
+    // has to run (first use here, ClearAll, a shared queue that holds instances, strict checking).
+    static detail::ReferenceLane* OpenLane(const detail::ReferenceClass& c) {
+        const detail::ReferenceLanes& own = detail::t_ReferenceLanes;
+        if (c.index >= own.count) return nullptr;
+        detail::ReferenceLane* lane = own.lanes[c.index];
+        if (!lane || c.gate.load(std::memory_order_relaxed) != lane->open || EnableStrictCheck()) return nullptr;
+        return lane;
+    }
 
     static void InternalCheckReferenceType(const Engine::Type* referenceType);
     static ReferenceCollection& GetReferenceCollection(const Engine::Type* referenceType);
 
-    static IReference* AcquireFrom(ReferenceCollection& collection, Creator creator);
-    static void AddTo(ReferenceCollection& collection, Creator creator, int count);
-    static void RemoveFrom(ReferenceCollection& collection, int count);
-    static void RemoveAllFrom(ReferenceCollection& collection);
+    static IReference* AcquireFrom(detail::ReferenceClass& collection, Creator creator);
+    // Release when the inline path cannot serve it: the whole of it, from the null check on.
+    static void ReleaseFrom(IReference* reference);
+    // The rest of Release once the object is cleared.
+    static void QueueCleared(detail::ReferenceClass& collection, IReference* reference);
+    // The pool took the object and its Clear threw: deletes it unless it is (wrongly) already queued.
+    static void DropUncleared(detail::ReferenceClass& collection, IReference* reference);
+    static void AddTo(detail::ReferenceClass& collection, Creator creator, int count);
+    static void RemoveFrom(detail::ReferenceClass& collection, int count);
+    static void RemoveAllFrom(detail::ReferenceClass& collection);
 
     static std::atomic<bool> s_EnableStrictCheck;
 };

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <typeinfo>
+#include <vector>
 
 #include "BuiltinAOT/Framework/FrameworkTestSupport.h"
 #include "BuiltinAOT/Framework/ReferencePool/ReferencePool.h"
@@ -214,6 +216,57 @@ TEST_F(ReferencePoolTest, InstancesReleasedOnAnEndedThreadComeBackAndClearAllRea
     EXPECT_EQ(info.AddReferenceCount(), 1);
     EXPECT_EQ(info.AcquireReferenceCount(), 1);
     EXPECT_EQ(info.UnusedReferenceCount(), 1);
+}
+
+namespace {
+// Clear may use the pool: an object that holds others of its class releases them while it is released itself.
+struct Holder : IReference {
+    std::vector<Holder*> held;
+    bool failClear = false;
+    void Clear() override {
+        if (failClear) throw std::runtime_error("clear failed");
+        for (Holder* h : held) ReferencePool::Release(h);
+        held.clear();
+    }
+};
+}  // namespace
+
+TEST_F(ReferencePoolTest, AClearThatReleasesOrThrowsKeepsTheQueueAndTheCounts) {
+    ReferencePool::Release(ReferencePool::Acquire<Holder>());  // this thread's cache of the class is there
+    Holder* outer = ReferencePool::Acquire<Holder>();
+    std::vector<Holder*> inner;
+    // Enough inner objects to fill the thread's cache while the outer one is being cleared.
+    for (int i = 0; i < 70; ++i) inner.push_back(ReferencePool::Acquire<Holder>());
+    outer->held = inner;
+    ReferencePool::Release(outer);
+    auto info = InfoOf<Holder>();
+    EXPECT_EQ(info.UnusedReferenceCount(), 71);
+    EXPECT_EQ(info.UsingReferenceCount(), 0);
+    EXPECT_EQ(info.ReleaseReferenceCount(), 72);
+    for (Holder* h : inner) EXPECT_EQ(ReferencePool::Acquire<Holder>(), h);  // released first, reused first
+    EXPECT_EQ(ReferencePool::Acquire<Holder>(), outer);
+    for (Holder* h : inner) ReferencePool::Release(h);
+
+    // A Clear that throws: the pool deletes the object (the sanitizer sees a leak otherwise) and counts nothing.
+    outer->failClear = true;
+    EXPECT_EQ(MessageOf([&] { ReferencePool::Release(outer); }), "clear failed");
+    info = InfoOf<Holder>();
+    EXPECT_EQ(info.ReleaseReferenceCount(), 142);
+    EXPECT_EQ(info.UnusedReferenceCount(), 70);
+}
+
+TEST_F(ReferencePoolTest, StrictCheckingTurnedOnFindsAnObjectWaitingInTheThreadsCache) {
+    using P = Pooled<11>;
+    P* p = ReferencePool::Acquire<P>();
+    ReferencePool::Release(p);  // strict checking off: into this thread's cache
+    ReferencePool::SetEnableStrictCheck(true);
+    EXPECT_EQ(MessageOf([&] { ReferencePool::Release(p); }), "The reference has been released.");
+    ReferencePool::SetEnableStrictCheck(false);
+    auto info = InfoOf<P>();
+    EXPECT_EQ(info.UnusedReferenceCount(), 1);
+    EXPECT_EQ(info.ReleaseReferenceCount(), 1);
+    EXPECT_EQ(ReferencePool::Acquire<P>(), p);
+    ReferencePool::Release(p);
 }
 
 TEST_F(ReferencePoolTest, CountIsClassesAndClearAllDropsEverything) {
