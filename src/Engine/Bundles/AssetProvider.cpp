@@ -110,6 +110,14 @@ void AssetProvider::Read(uint64_t generation) {
     const BundleFile::Entry* entry = EntryOrFinish();
     if (!entry) return;
     auto bundle = m_Loaders.back()->Bundle();
+    if (entry->size <= kInlineReadBytes) {
+        try {
+            Make(bundle->Read(*entry));
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+        return;
+    }
     Player* player = Player::Current();
     if (!player) {
         Fail("loading an asset asynchronously needs a running player");

@@ -206,6 +206,7 @@ void Downloader::Core::Run() {
     }
     curl_multi_cleanup(m);
     // Reported only now, once every file and lock of this download is released.
+    if (succeeded && options.onFilesInPlace) options.onFilesInPlace();
     Complete(succeeded ? BundleResult{} : finalResult);
 }
 
