@@ -17,14 +17,11 @@
 //
 // It needs the default tree's zkplayer, zknative and SampleGamePackages (the default build makes them) and
 // nginx (scripts/setup-deps); it runs nginx as its own child with a configuration in a temporary folder.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,16 +42,13 @@
 #include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/ManifestSignature.h"
 #include "Engine/Bundles/PackageManifest.h"
+#include "BenchNginx.h"
 #include "devgate/DevGateServer.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr const char* kNginx = "/usr/sbin/nginx";
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,67 +68,7 @@ double Median(std::vector<double> v) {
     return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-// nginx serving `root` on a free 127.0.0.1 port, with its configuration and prefix in `prefix`.
-class Nginx {
-public:
-    Nginx(const fs::path& prefix, const fs::path& root) : m_Prefix(prefix), m_Root(root) {}
-    ~Nginx() {
-        if (m_Pid <= 0) return;
-        ::kill(m_Pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_Pid, &status, 0);
-    }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_Port); }
-
-    bool Start() {
-        fs::create_directories(m_Prefix / "temp");
-        m_Port = FreePort();
-        const std::string p = m_Prefix.string(), temp = (m_Prefix / "temp").string();
-        std::ofstream(m_Prefix / "nginx.conf")
-            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << p << "/nginx.pid;\nerror_log " << p
-            << "/error.log warn;\nevents { worker_connections 1024; }\nhttp {\n access_log off;\n"
-            << " client_body_temp_path " << temp << "/body;\n proxy_temp_path " << temp << "/proxy;\n"
-            << " fastcgi_temp_path " << temp << "/fastcgi;\n uwsgi_temp_path " << temp << "/uwsgi;\n"
-            << " scgi_temp_path " << temp << "/scgi;\n keepalive_requests 100000;\n sendfile on;\n"
-            << " server {\n  listen 127.0.0.1:" << m_Port << ";\n  root " << m_Root.string() << ";\n }\n}\n";
-        const std::string conf = (m_Prefix / "nginx.conf").string(), prefixArg = p + "/", errorArg = p + "/error.log";
-        const char* argv[] = {kNginx, "-p", prefixArg.c_str(), "-e", errorArg.c_str(), "-c", conf.c_str(), nullptr};
-        if (posix_spawn(&m_Pid, kNginx, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-        for (int i = 0; i < 1000; ++i) {
-            if (Accepts(m_Port)) return true;
-            ::usleep(10 * 1000);
-        }
-        return false;
-    }
-
-private:
-    fs::path m_Prefix, m_Root;
-    int m_Port = 0;
-    pid_t m_Pid = -1;
-};
+using bench_nginx::Nginx;
 
 // One line of a child's standard output and when it arrived (ms since the child was spawned).
 struct Line {
@@ -424,7 +358,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!fs::exists(kNginx)) {
+    if (!fs::exists(bench_nginx::kNginx)) {
         std::fprintf(stderr, "nginx is missing: run scripts/setup-deps\n");
         return 1;
     }
