@@ -6,6 +6,9 @@
 #include "BuiltinAOT/Game/Base/AOTGameEntry.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IHotUpdateService.h"
 #include "Engine/Application.h"
+#include "Engine/Camera.h"
+#include "Engine/Rendering/CameraRenderPipelineData.h"
+#include "Engine/SceneObject.h"
 #include "Engine/UI/UIToolkit.h"
 #include "LaunchHarness.h"
 
@@ -53,6 +56,33 @@ TEST_F(ProcedureLaunchTest, AProductionBuildHasHotCodeOnEvenWithTheMarkerAndLogs
     EXPECT_FALSE(AOTGameEntry::baseMgr->DisableHotCode);
     EXPECT_EQ(ZK::FW::Log::GetLogLevel(), ZK::FW::Log::ELogLevel::Error);
     EXPECT_EQ(Engine::Debug::FilterLogType(), Engine::LogType::Error);
+}
+
+TEST_F(ProcedureLaunchTest, TheUICamerasDrawOverTheGameWithTheSecondRenderer) {
+    StartLaunch();
+    ASSERT_EQ(Current(), kLaunch);
+    using Engine::CameraRenderPipelineData;
+    auto& ui = Engine::UI::UIToolkit::Current();
+    Engine::Camera& stage = ui.StageCamera();
+    EXPECT_EQ(stage.GetSceneObject()->Name(), "Stage Camera");
+    EXPECT_EQ(CameraRenderPipelineData::Of(stage).RenderType(), Engine::CameraRenderType::Overlay);
+    EXPECT_EQ(CameraRenderPipelineData::Of(stage).RendererIndex(), 1);
+
+    // A camera the toolkit makes later, and a new stage camera after the first was destroyed, are set up alike;
+    // a camera made elsewhere is not a UI camera.
+    ASSERT_TRUE(RunUntilProcedure(kInit));
+    Engine::Camera& later = ui.CreateCamera("UI Texture Camera");
+    EXPECT_EQ(CameraRenderPipelineData::Of(later).RenderType(), Engine::CameraRenderType::Overlay);
+    EXPECT_EQ(CameraRenderPipelineData::Of(later).RendererIndex(), 1);
+    Engine::Object::DestroyImmediate(stage.GetSceneObject());
+    Engine::Camera& again = ui.StageCamera();
+    EXPECT_NE(&again, &stage);
+    EXPECT_EQ(CameraRenderPipelineData::Of(again).RenderType(), Engine::CameraRenderType::Overlay);
+    EXPECT_EQ(CameraRenderPipelineData::Of(again).RendererIndex(), 1);
+    auto game = Engine::SceneObject::Create("Game Camera");
+    Engine::Camera* gameCamera = game->AddComponent<Engine::Camera>();
+    EXPECT_EQ(CameraRenderPipelineData::Of(*gameCamera).RenderType(), Engine::CameraRenderType::Base);
+    EXPECT_EQ(CameraRenderPipelineData::Of(*gameCamera).RendererIndex(), CameraRenderPipelineData::kDefaultRenderer);
 }
 
 TEST_F(ProcedureLaunchTest, TheSplashEntranceGoesStraightToTheResourceStartUpWithoutAView) {
