@@ -303,8 +303,9 @@ struct Bench {
     }
 };
 
-// The frames and times of a launch's steps, from its trace: each procedure, and inside the download its
-// manifest stage, its files and what follows them.
+// The frames and times of a launch's steps, from its trace: each procedure (from the frame it was entered in to
+// the frame the next one was), and inside the download its manifests, its files and what follows them. The last
+// row is the frame in which GameApp.Init ran.
 void PrintSteps(const char* title, const ChildRun& run) {
     struct Mark {
         int frame;
@@ -312,35 +313,47 @@ void PrintSteps(const char* title, const ChildRun& run) {
         std::string what;
     };
     std::vector<Mark> marks;
-    int initFrame = -1;
     double cpu = 0;
+    const auto shortName = [](const std::string& procedure) {
+        const size_t dot = procedure.rfind('.');
+        return dot == std::string::npos ? procedure : procedure.substr(dot + 1);
+    };
     for (const Line& line : run.lines) {
         int frame = 0;
         double ms = 0;
         char rest[4096] = {0};
-        if (std::sscanf(line.text.c_str(), "[trace] frame %d ms %lf %4095[^\n]", &frame, &ms, rest) != 3) {
-            if (line.text.find("] Init #1") != std::string::npos && initFrame < 0 && !marks.empty())
-                initFrame = marks.back().frame;
-            continue;
-        }
+        if (std::sscanf(line.text.c_str(), "[trace] frame %d ms %lf %4095[^\n]", &frame, &ms, rest) != 3) continue;
         const std::string what = rest;
         if (what.rfind("procedure ", 0) == 0) {
-            marks.push_back({frame, line.ms, what.substr(10)});
+            // The download's first tip is logged as it is entered, before the change is traced.
+            const bool manifestsFirst = !marks.empty() && marks.back().what == "  manifests of both packages";
+            marks.insert(manifestsFirst ? marks.end() - 1 : marks.end(), {frame, line.ms, shortName(what.substr(10))});
         } else if (what.rfind("cpu ", 0) == 0) {
             cpu = std::atof(what.c_str() + 4);
-        } else if (what.find("log Start CheckVersion") == 0 || what.find("log 清理过期文件") == 0 ||
-                   what.find("log InitResourceManager init OK") == 0 || what.find("log Load HotCode OK") == 0 ||
-                   what.find("log Start loading HotCode") == 0) {
-            marks.push_back({frame, line.ms, "  " + what.substr(4)});
+        } else if (what == "log SetLoadingTip: download_versionlist") {
+            marks.push_back({frame, line.ms, "  manifests of both packages"});
+        } else if (what == "log SetLoadingTip: download_files") {
+            marks.push_back({frame, line.ms, "  the files"});
+        } else if (what.rfind("log LoadLocalVersion: ", 0) == 0 && !marks.empty() && marks.back().what == "  the files") {
+            marks.push_back({frame, line.ms, "  the version, the cache clear"});
         }
     }
-    std::printf("\n%s: GameApp.Init at %.0f ms, %.0f ms of CPU\n", title, run.ms, cpu);
-    std::printf("  %-58s %6s %6s %8s\n", "step (from its first frame)", "frame", "frames", "ms");
+    std::printf("\n%s: GameApp.Init at %.0f ms (frame %d), %.0f ms of CPU\n", title, run.ms,
+                marks.empty() ? 0 : marks.back().frame, cpu);
+    std::printf("  %-34s %6s %7s %8s\n", "step", "frame", "frames", "ms");
     for (size_t i = 0; i < marks.size(); ++i) {
-        const int next = i + 1 < marks.size() ? marks[i + 1].frame : marks[i].frame;
-        const double nextMs = i + 1 < marks.size() ? marks[i + 1].ms : run.ms;
-        std::printf("  %-58s %6d %6d %8.0f\n", marks[i].what.substr(0, 58).c_str(), marks[i].frame,
-                    next - marks[i].frame, nextMs - marks[i].ms);
+        const bool last = i + 1 == marks.size();
+        // A procedure's row spans to the next procedure; a row inside the download to the next row.
+        size_t next = i + 1;
+        if (marks[i].what[0] != ' ')
+            while (next < marks.size() && marks[next].what[0] == ' ') ++next;
+        if (last) {
+            std::printf("  %-34s %6d %7s %8s\n", (marks[i].what + ": GameApp.Init").c_str(), marks[i].frame, "", "");
+            break;
+        }
+        const Mark& to = next < marks.size() ? marks[next] : marks.back();
+        std::printf("  %-34s %6d %7d %8.0f\n", marks[i].what.c_str(), marks[i].frame, to.frame - marks[i].frame,
+                    to.ms - marks[i].ms);
     }
 }
 

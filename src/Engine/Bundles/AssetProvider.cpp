@@ -227,7 +227,7 @@ void AssetProvider::Drop(const std::string& reason) {
     if (m_Asset) {
         // Destroyed now, freed after this frame, so that no pointer handed out dangles meanwhile.
         Object::DestroyImmediate(m_Asset.get());
-        PackageCore::Post([asset = std::move(m_Asset)] {});
+        if (Player* player = Player::Current()) player->GetScheduler().PostNextFrame([asset = std::move(m_Asset)] {});
         m_Asset.reset();
     }
     ReleaseLoaders();

@@ -155,7 +155,7 @@ void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
         if (!self) return;
         auto it = self->m_Updaters.find(key);
         if (it == self->m_Updaters.end()) return;
-        // The updater is still in its own callback: it is freed in a later task phase.
+        // The updater is still in its own callback: it is freed once that has returned.
         std::shared_ptr<ManifestUpdater> holder(std::move(it->second));
         self->m_Updaters.erase(it);
         Post([holder] {});
@@ -187,7 +187,7 @@ void PackageCore::PrefetchManifest(const std::string& version, int timeoutSecond
     raw->OnCompleted = [weak = weak_from_this(), record, raw, files] {
         auto self = weak.lock();
         if (!self || self->m_Prefetch.get() != record) return;
-        std::shared_ptr<ManifestUpdater> holder(std::move(record->updater));  // freed in a later task phase
+        std::shared_ptr<ManifestUpdater> holder(std::move(record->updater));  // freed once its callback returned
         Post([holder] {});
         if (raw->Status() == EOperationStatus::Succeeded) {
             record->found = raw->Manifest();
