@@ -46,7 +46,8 @@ inline int FreePort() {
 
 class Nginx {
 public:
-    Nginx(std::filesystem::path prefix, std::filesystem::path root) : m_Prefix(std::move(prefix)), m_Root(std::move(root)) {}
+    Nginx(std::filesystem::path prefix, std::filesystem::path root)
+        : m_Prefix(std::move(prefix)), m_Root(std::move(root)) {}
     ~Nginx() {
         if (m_Pid <= 0) return;
         ::kill(m_Pid, SIGTERM);

@@ -182,8 +182,8 @@ Cost CurlFetch(const std::vector<DownloadFile>& files, const std::string& base, 
     fs::create_directories(out);
     const auto start = std::chrono::steady_clock::now();
     const std::string configArg = config.string();
-    const char* argv[] = {"curl", "--parallel", "--parallel-max", "8", "--silent", "--no-progress-meter", "--show-error", "--fail",
-                          "--config", configArg.c_str(), nullptr};
+    const char* argv[] = {"curl",     "--parallel", "--parallel-max",  "8",      "--silent", "--no-progress-meter",
+                          "--show-error", "--fail", "--config", configArg.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
         *error = "cannot run curl";

@@ -334,7 +334,8 @@ void PrintSteps(const char* title, const ChildRun& run) {
             marks.push_back({frame, line.ms, "  manifests of both packages"});
         } else if (what == "log SetLoadingTip: download_files") {
             marks.push_back({frame, line.ms, "  the files"});
-        } else if (what.rfind("log LoadLocalVersion: ", 0) == 0 && !marks.empty() && marks.back().what == "  the files") {
+        } else if (what.rfind("log LoadLocalVersion: ", 0) == 0 && !marks.empty() &&
+                   marks.back().what == "  the files") {
             marks.push_back({frame, line.ms, "  the version, the cache clear"});
         }
     }

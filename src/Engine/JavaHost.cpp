@@ -45,8 +45,8 @@ bool Inside(const fs::path& folder, const fs::path& path) {
 }
 
 bool IsDeviceId(std::string_view text) {
-    return text.size() == 32 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), hex);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 //
 // A frame: time -> input -> posted work -> start hooks -> update hooks -> task continuations -> late update ->
 // end of frame -> deferred destruction -> frame pacing. Posted work (completions from other threads and the
-// tasks they resume) runs before the hooks too, so what finished between two frames takes effect in the next. An exception that escapes a hook is logged at exception severity
-// and the frame goes on.
+// tasks they resume) runs before the hooks too, so what finished between two frames takes effect in the next.
+// An exception that escapes a hook is logged at exception severity and the frame goes on.
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -104,7 +104,8 @@ struct Pty {
         std::atomic<bool> done{false};
         auto drain = [&] {
             char buffer[4096];
-            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+                out.append(buffer, static_cast<size_t>(n));
         };
         std::thread reader([&] {
             while (!done) {

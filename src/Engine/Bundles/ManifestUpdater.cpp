@@ -67,7 +67,8 @@ void ManifestUpdater::Begin() {
 
 bool ManifestUpdater::CacheHasFiles() const {
     std::error_code ec;
-    for (const auto& path : {m_Cache.ManifestPath(m_Version), m_Cache.HashPath(m_Version), m_Cache.SignaturePath(m_Version)})
+    for (const auto& path :
+         {m_Cache.ManifestPath(m_Version), m_Cache.HashPath(m_Version), m_Cache.SignaturePath(m_Version)})
         if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
     return false;
 }

@@ -28,15 +28,17 @@ Downloader::PostToMainThread MainThreadPost() {
 
 void PackageCore::PostManifest(std::weak_ptr<PackageCore> core, const std::shared_ptr<AsyncOperationBase>& operation,
                                ManifestDone done, FoundManifest found, std::shared_ptr<const CheckedFiles> files) {
-    Post([weak = std::move(core), operation, done = std::move(done), found = std::move(found), files = std::move(files)] {
+    Post([weak = std::move(core), operation, done = std::move(done), found = std::move(found),
+          files = std::move(files)] {
         auto self = weak.lock();
         if (!self || self->m_Destroyed || operation->IsDone()) return;
         done(found, files);
     });
 }
 
-ManifestUpdateOptions PackageCore::UpdaterOptions(const std::string& version, int timeoutSeconds,
-                                                  const std::shared_ptr<std::shared_ptr<const CheckedFiles>>& files) const {
+ManifestUpdateOptions PackageCore::UpdaterOptions(
+    const std::string& version, int timeoutSeconds,
+    const std::shared_ptr<std::shared_ptr<const CheckedFiles>>& files) const {
     // `files`: null for a manifest that is not to become active (no verify pass).
     ManifestUpdateOptions options;
     if (m_Buildin && m_Buildin->HasList() && m_Buildin->Version() == version) {
@@ -55,7 +57,8 @@ ManifestUpdateOptions PackageCore::UpdaterOptions(const std::string& version, in
     const EVerifyLevel level = m_Parameters.verifyLevel;
     std::shared_ptr<const std::set<std::string>> knownGood;
     if (level == EVerifyLevel::High) knownGood = std::make_shared<const std::set<std::string>>(m_Verified);
-    options.afterCheck = [cache = m_Cache, level, knownGood, files](const std::shared_ptr<const PackageManifest>& manifest) {
+    options.afterCheck = [cache = m_Cache, level, knownGood,
+                          files](const std::shared_ptr<const PackageManifest>& manifest) {
         auto checked = std::make_shared<CheckedFiles>();
         checked->level = level;
         std::vector<const BundleInfo*> look;
@@ -65,7 +68,8 @@ ManifestUpdateOptions PackageCore::UpdaterOptions(const std::string& version, in
             checked->looked.insert(std::move(path));
             look.push_back(&b);
         }
-        for (const BundleInfo* b : cache->VerifyFiles(level, look)) checked->passed.push_back(cache->BundlePath(*b).string());
+        for (const BundleInfo* b : cache->VerifyFiles(level, look))
+            checked->passed.push_back(cache->BundlePath(*b).string());
         *files = std::move(checked);
     };
     return options;
@@ -106,7 +110,8 @@ void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
     // Files of the newly active version that this session has not checked yet get the verify pass.
     auto work = [cache = m_Cache, manifest, unchecked, level, finish] {
         std::vector<std::string> passed;
-        for (const BundleInfo* b : cache->VerifyFiles(level, unchecked)) passed.push_back(cache->BundlePath(*b).string());
+        for (const BundleInfo* b : cache->VerifyFiles(level, unchecked))
+            passed.push_back(cache->BundlePath(*b).string());
         Post([finish, passed = std::move(passed), level] { finish(passed, level); });
     };
     RunOffMainThread(std::move(work));
@@ -115,7 +120,8 @@ void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
 // ---- finding a manifest ----------------------------------------------------------------------------------------
 
 void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
-                                const std::shared_ptr<AsyncOperationBase>& operation, bool activates, ManifestDone done) {
+                                const std::shared_ptr<AsyncOperationBase>& operation, bool activates,
+                                ManifestDone done) {
     if (m_Parameters.playMode != EPlayMode::HostPlayMode) {
         RunOffMainThread([weak = weak_from_this(), fileSystems = FileSystems(), version, operation, done] {
             PostManifest(weak, operation, done, fileSystems.LocalManifest(version), nullptr);
@@ -129,11 +135,12 @@ void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
     if (m_Prefetch && m_Prefetch->version == version) {
         if (m_Prefetch->updater) {
             // Fetched ahead and still on its way: this operation takes it over when it ends.
-            m_Prefetch->waiting.push_back([weak = weak_from_this(), version, timeoutSeconds, operation, activates, done] {
+            auto takeOver = [weak = weak_from_this(), version, timeoutSeconds, operation, activates, done] {
                 auto self = weak.lock();
                 if (!self || self->m_Destroyed || operation->IsDone()) return;
                 self->FetchManifest(version, timeoutSeconds, operation, activates, done);
-            });
+            };
+            m_Prefetch->waiting.push_back(std::move(takeOver));
             return;
         }
         std::unique_ptr<Prefetch> prefetch = std::move(m_Prefetch);
@@ -181,7 +188,8 @@ void PackageCore::PrefetchManifest(const std::string& version, int timeoutSecond
     // Its try is not one the caller made: it asks for the addresses the next try would get, and its failures
     // move no address on.
     options.failureCounts = std::make_shared<std::map<std::string, int>>(*m_FailureCounts);
-    prefetch->updater = std::make_unique<ManifestUpdater>(*m_Cache, version, RemoteAddress(), MainThreadPost(), options);
+    prefetch->updater =
+        std::make_unique<ManifestUpdater>(*m_Cache, version, RemoteAddress(), MainThreadPost(), options);
     ManifestUpdater* raw = prefetch->updater.get();
     Prefetch* record = prefetch.get();
     raw->OnCompleted = [weak = weak_from_this(), record, raw, files] {

@@ -26,7 +26,8 @@ constexpr const char* kMismatch = "资源下载系统和资源管理系统不匹
 // The bundle resource manager's status text as a result: "complete." is the work finished, a success; any other
 // text (a cancellation's) is the failure.
 IHotUpdateService::HotUpdateStepResult StatusResult(std::string status) {
-    if (status == BundleResourceMgr::SCompleteStatus) return IHotUpdateService::HotUpdateStepResult::MakeSucceedResult();
+    if (status == BundleResourceMgr::SCompleteStatus)
+        return IHotUpdateService::HotUpdateStepResult::MakeSucceedResult();
     return IHotUpdateService::HotUpdateStepResult(std::move(status));
 }
 
