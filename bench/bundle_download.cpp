@@ -6,7 +6,10 @@
 //   player 60 fps: its main-thread work (addresses, callbacks) runs once per frame of a 60 fps loop, as
 //                  inside the player, where the remote-address service is asked in the task phase;
 //   fsync:         alone, with `syncBeforeRename` on (off by default).
-// A second part parses a signed 100,000-entry manifest and prints its time and the peak memory it took.
+// A second part: many small bundles, 10,000 files of 64 KiB served by nginx, the first 100, 1,000 and all 10,000
+// fetched by curl and by our downloader alone, interleaved, with the wall time and the CPU time of each (ours: the
+// whole process, every thread; curl: the child).
+// A third part parses a signed 100,000-entry manifest and prints its time and the peak memory it took.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -27,6 +30,7 @@
 #include <thread>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include "Engine/Bundles/DevContentServer.h"
 #include "Engine/Bundles/Downloader.h"
@@ -34,7 +38,7 @@
 #include "Engine/Bundles/ManifestSignature.h"
 #include "Engine/Bundles/PackageManifest.h"
 
-extern char** environ;
+#include "BenchNginx.h"
 
 using namespace Engine::Bundles;
 namespace fs = std::filesystem;
@@ -153,29 +157,50 @@ double Ours(Tree& tree, bool sync, int frameRate, std::string* error) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Curl(Tree& tree, std::string* error) {
-    const fs::path out = tree.root / "out-curl";
-    const fs::path config = tree.root / "curl.config";
+struct Cost {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// `curl --parallel --parallel-max 8` of `files` below `base` into `out` (a config file written once at `config`).
+Cost CurlFetch(const std::vector<DownloadFile>& files, const std::string& base, const fs::path& out,
+               const fs::path& config, std::string* error) {
     if (!fs::exists(config)) {
         std::ofstream c(config);
-        for (const auto& f : tree.files)
-            c << "url = \"" << tree.base << f.fileName << "\"\noutput = \"" << (out / f.fileName).string() << "\"\n";
+        for (const auto& f : files)
+            c << "url = \"" << base << f.fileName << "\"\noutput = \"" << (out / f.fileName).string() << "\"\n";
     }
     fs::remove_all(out);
     fs::create_directories(out);
     const auto start = std::chrono::steady_clock::now();
     const std::string configArg = config.string();
-    const char* argv[] = {"curl", "--parallel", "--parallel-max", "8", "--silent", "--show-error", "--fail",
-                          "--config", configArg.c_str(), nullptr};
+    const char* argv[] = {"curl",     "--parallel", "--parallel-max",  "8",      "--silent", "--no-progress-meter",
+                          "--show-error", "--fail", "--config", configArg.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
         *error = "cannot run curl";
-        return 0;
+        return {};
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) *error = "curl failed";
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Cost cost;
+    cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    return cost;
+}
+
+double Curl(Tree& tree, std::string* error) {
+    return CurlFetch(tree.files, tree.base, tree.root / "out-curl", tree.root / "curl.config", error).seconds;
 }
 
 // One round: every contender once, in turn.
@@ -196,6 +221,101 @@ void BM_InterleavedRound(benchmark::State& state) {
         g_Times["ours in a 60 fps player"].push_back(player);
         g_Times["ours alone, fsync"].push_back(synced);
         state.SetIterationTime(curl + alone + player + synced);
+    }
+}
+
+// 10,000 files of 64 KiB (random bytes) served by nginx on 127.0.0.1.
+struct SmallTree {
+    fs::path root;
+    std::vector<DownloadFile> files;
+    std::unique_ptr<bench_nginx::Nginx> nginx;
+    std::string base;
+
+    SmallTree() {
+        root = fs::temp_directory_path() / ("zk-bench-small-" + std::to_string(::getpid()));
+        const fs::path folder = root / "cdn/Bundles/Android/main";
+        fs::create_directories(folder);
+        std::mt19937_64 rng(13);
+        std::string bytes(64u << 10, '\0');
+        for (int i = 0; i < 10000; ++i) {
+            for (size_t k = 0; k + 8 <= bytes.size(); k += 8) {
+                const uint64_t v = rng();
+                std::memcpy(&bytes[k], &v, 8);
+            }
+            DownloadFile f;
+            f.fileName = "small_" + std::to_string(i) + ".bundle";
+            f.destination = f.fileName;
+            f.size = static_cast<int64_t>(bytes.size());
+            f.sha256 = HashStream::Sha256Hex(bytes);
+            std::ofstream(folder / f.fileName, std::ios::binary) << bytes;
+            files.push_back(std::move(f));
+        }
+        nginx = std::make_unique<bench_nginx::Nginx>(root / "nginx", root / "cdn");
+        if (!nginx->Start()) throw std::runtime_error("nginx did not start");
+        base = nginx->BaseUrl() + "/Bundles/Android/main/";
+    }
+    ~SmallTree() {
+        nginx.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+SmallTree& TheSmallTree() {
+    static SmallTree tree;
+    return tree;
+}
+
+const int kSmallCounts[] = {100, 1000, 10000};
+std::map<std::string, std::vector<Cost>> g_SmallCosts;  // by contender and count
+
+Cost OursSmall(SmallTree& tree, size_t count, std::string* error) {
+    const fs::path out = tree.root / "out-ours";
+    fs::remove_all(out);
+    std::vector<DownloadFile> files(tree.files.begin(), tree.files.begin() + static_cast<std::ptrdiff_t>(count));
+    for (auto& f : files) f.destination = out / f.destination;
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    MainQueue main(0);
+    DownloaderOptions options;
+    options.maxConcurrency = 8;
+    options.failedTryAgain = 0;
+    options.tempFolder = out / "Temp";
+    Downloader d(files, options, [&](const std::string& name, int) { return tree.base + name; },
+                 [&](std::function<void()> fn) { main.Post(std::move(fn)); });
+    d.Begin();
+    main.RunUntil([&] { return d.IsDone(); });
+    if (d.Status() != EOperationStatus::Succeeded) *error = d.Error();
+    Cost cost;
+    cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.cpuSeconds = ProcessCpuSeconds() - cpuBefore;
+    return cost;
+}
+
+// One round: for each count, curl then ours.
+void BM_SmallFilesRound(benchmark::State& state) {
+    if (!fs::exists(bench_nginx::kNginx)) {
+        state.SkipWithError("nginx is missing: run scripts/setup-deps");
+        return;
+    }
+    SmallTree& tree = TheSmallTree();
+    for (auto _ : state) {
+        double total = 0;
+        for (const int count : kSmallCounts) {
+            std::string error;
+            const std::vector<DownloadFile> files(tree.files.begin(), tree.files.begin() + count);
+            const Cost curl = CurlFetch(files, tree.base, tree.root / "out-curl",
+                                        tree.root / ("curl-" + std::to_string(count) + ".config"), &error);
+            const Cost ours = OursSmall(tree, static_cast<size_t>(count), &error);
+            if (!error.empty()) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            g_SmallCosts["curl " + std::to_string(count)].push_back(curl);
+            g_SmallCosts["ours " + std::to_string(count)].push_back(ours);
+            total += curl.seconds + ours.seconds;
+        }
+        state.SetIterationTime(total);
     }
 }
 
@@ -262,14 +382,35 @@ void BM_VerifyAndParse100kManifest(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_InterleavedRound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_SmallFilesRound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_VerifyAndParse100kManifest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TheTree();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_SmallCosts.empty()) {
+        auto median = [](const std::vector<Cost>& costs, double Cost::*field) {
+            std::vector<double> v;
+            for (const Cost& c : costs) v.push_back(c.*field);
+            return Median(v);
+        };
+        std::printf("\nmany small bundles from nginx on 127.0.0.1 (64 KiB each), median of %zu interleaved rounds:\n",
+                    g_SmallCosts.begin()->second.size());
+        std::printf("  %7s %12s %12s %12s %12s %8s %8s\n", "files", "curl ms", "ours ms", "curl CPU ms", "ours CPU ms",
+                    "time", "CPU");
+        for (const int count : kSmallCounts) {
+            const auto& curl = g_SmallCosts["curl " + std::to_string(count)];
+            const auto& ours = g_SmallCosts["ours " + std::to_string(count)];
+            if (curl.empty() || ours.empty()) continue;
+            const double ct = median(curl, &Cost::seconds), ot = median(ours, &Cost::seconds);
+            const double cc = median(curl, &Cost::cpuSeconds), oc = median(ours, &Cost::cpuSeconds);
+            std::printf("  %7d %12.0f %12.0f %12.0f %12.0f %7.2fx %7.2fx\n", count, ct * 1000, ot * 1000, cc * 1000,
+                        oc * 1000, ot / ct, oc / cc);
+        }
+        std::printf("  (ratios ours / curl; at most 1: as fast as curl or faster)\n");
+    }
     const auto curl = g_Times.find("curl --parallel-max 8");
     if (curl == g_Times.end()) return 0;
     std::printf("\nmedian of %zu interleaved rounds, 1,000 x 64 KiB + 8 x 32 MiB from the development server on 127.0.0.1:\n",

@@ -5,6 +5,7 @@
 #include "BuiltinAOT/Framework/Base/Log.h"
 #include "Engine/Time.h"
 #include "launch/DemoFinish.h"
+#include "launch/LaunchTrace.h"
 #include "launch/TerminalScreen.h"
 
 namespace Samples {
@@ -37,6 +38,7 @@ void RegisterSampleTypes() {
     // The hot-update launch.
     Engine::RegisterType<TerminalScreen>("Samples.TerminalScreen").Base<Engine::ScriptComponent>();
     Engine::RegisterType<DemoFinish>("Samples.DemoFinish").Base<Engine::ScriptComponent>();
+    Engine::RegisterType<LaunchTrace>("Samples.LaunchTrace").Base<Engine::ScriptComponent>();
 }
 
 }  // namespace Samples

@@ -12,8 +12,9 @@
 #      faults hold back each art file for a while, so the download takes several steps, and fail the first four
 #      requests of the hot-code bundle (its first try and its three further tries), so the download fails once;
 #   4. runs the player on the scene HotLaunch: the loading screen drawn by the terminal renderer whenever it
-#      changes, the retry alert drawn and answered by a click on its "Retry" button (Samples.TerminalScreen), the
-#      download again, the module load and GameApp.Init of 1.0.1, which quits the player shortly after;
+#      changes (in place on a terminal, as plain lines into a pipe or a file), the retry alert drawn and answered
+#      by a click on its "Retry" button (Samples.TerminalScreen), the download again, the module load and
+#      GameApp.Init of 1.0.1, which quits the player shortly after;
 #   5. stops the servers.
 # Exit status: the player's; 1 when GameApp.Init of 1.0.1 did not run.
 set -euo pipefail
@@ -93,11 +94,17 @@ printf '{"Develop": {"Gate": "%s", "Hotupdate": "%s", "BackupHotupdates": ["%s"]
 echo "== the launch"
 # The sample game's Lua scripts use the native Lua modules of libzknative.so, found on the library path.
 status=0
-LD_LIBRARY_PATH="$build/src/Engine/LuaNative${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-  "$build/apps/player/zkplayer" --scene=HotLaunch --frames=3600 --report \
-  --sceneFolders="[\"$root/samples/launch\"]" --streamingAssetsPath="$work/app" --dataPath="$work/data" \
-  --persistentDataPath="$work/persistent" --temporaryCachePath="$work/cache" 2>"$work/player.err" |
-  tee "$work/player.out" || status=$?
+player=(env "LD_LIBRARY_PATH=$build/src/Engine/LuaNative${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+  "$build/apps/player/zkplayer" --scene=HotLaunch --frames=3600 --report
+  "--sceneFolders=[\"$root/samples/launch\"]" "--streamingAssetsPath=$work/app" "--dataPath=$work/data"
+  "--persistentDataPath=$work/persistent" "--temporaryCachePath=$work/cache")
+if [ -t 1 ]; then
+  # On a terminal the player writes to one (script(1) keeps a copy in player.out), so the screen is drawn in
+  # place and the bar is seen moving; the log still goes to player.err.
+  script -qefc "$(printf '%q ' "${player[@]}") 2>$(printf '%q' "$work/player.err")" "$work/player.out" || status=$?
+else
+  "${player[@]}" 2>"$work/player.err" | tee "$work/player.out" || status=$?
+fi
 
 echo "== result"
 if grep -q '\[Assembly-Game 1.0.1\] Init #1' "$work/player.out"; then

@@ -8,6 +8,7 @@
 #include "Engine/SkinnedMeshRenderer.h"
 #include "Engine/SpriteRenderer.h"
 #include "Engine/Physics.h"
+#include "Engine/Rendering/CameraRenderPipelineData.h"
 #include "Engine/Sprite.h"
 #include "Engine/PrefabAsset.h"
 #include "Engine/SceneObject.h"
@@ -32,6 +33,7 @@ void RegisterEngineTypes() {
     RegisterType<MeshFilter>("Engine.MeshFilter").Base<Component>().Assembly("Engine");
     RegisterType<Animator>("Engine.Animator").Base<Component>().Assembly("Engine");
     RegisterType<Camera>("Engine.Camera").Base<Component>().Assembly("Engine");
+    RegisterType<CameraRenderPipelineData>("Engine.CameraRenderPipelineData").Base<Component>().Assembly("Engine");
 }
 
 }  // namespace Engine

@@ -217,7 +217,8 @@ public:
 };
 
 // The Java side's delivery of a text to a named scene object's method; callable from any thread while the player
-// runs. In the task phase of the next frame, on the main thread, the first active scene object named
+// runs. In the next frame, before its hooks (from another thread: in the next phase that runs posted work), on
+// the main thread, the first active scene object named
 // `objectName` gets the text: every one of its components that is an IMessageReceiver is offered it. An unknown
 // object, or an object without a receiver for `methodName`, is an engine log error; an exception from a receiver
 // is logged at exception severity.

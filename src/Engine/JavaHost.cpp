@@ -1,11 +1,15 @@
 #include "Engine/JavaHost.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "Engine/Application.h"
+#include "Engine/FileWrite.h"
 #include "Engine/JavaBridge.h"
+#include "Engine/Log.h"
 
 namespace Engine {
 namespace {
@@ -40,7 +44,38 @@ bool Inside(const fs::path& folder, const fs::path& path) {
     return fi == f.end() || (std::next(fi) == f.end() && fi->empty());
 }
 
+bool IsDeviceId(std::string_view text) {
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), hex);
+}
+
 }  // namespace
+
+// ---- the installation's device id ---------------------------------------------------------------------------------
+
+std::string JavaSdkSimulator::InstallationDeviceId() {
+    const fs::path file = fs::path(Application::PersistentDataPath()) / kDeviceIdFile;
+    std::error_code ec;
+    // A small file of the data folder: anything else there is not an id of ours.
+    if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) <= 64 && !ec) {
+        if (auto kept = ReadWholeFile(file.string()); kept && IsDeviceId(*kept)) return *kept;
+    }
+    std::random_device random;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 4; ++i) {  // 128 bits
+        const uint32_t word = random();
+        for (int shift = 28; shift >= 0; shift -= 4) id.push_back(kHex[(word >> shift) & 0xF]);
+    }
+    try {
+        WriteFileAtomically(file, id);
+    } catch (const std::exception& e) {
+        Debug::LogWarning(std::string("The simulated SDK cannot keep its device id in the data folder; it lasts this "
+                                      "run: ") +
+                          e.what());
+    }
+    return id;
+}
 
 // ---- the SDK's records ------------------------------------------------------------------------------------------
 
@@ -312,7 +347,11 @@ void JavaHost::BuildActivity() {
     text("getAdId", "()Ljava/lang/String;", &Values::adId);
     text("getOpenByUrl", "()Ljava/lang/String;", &Values::openUrl);
     text("getAppsFlyerId", "()Ljava/lang/String;", &Values::appsFlyerId);
-    text("getDeviceID", "()Ljava/lang/String;", &Values::deviceId);
+    a.Method("getDeviceID", "()Ljava/lang/String;", [this](JavaInstance*, const Args& args) {
+        m_Sdk.OnRequest("getDeviceID", args);
+        if (m_Sdk.values.deviceId.empty()) m_Sdk.values.deviceId = JavaSdkSimulator::InstallationDeviceId();
+        return JavaValue::String(m_Sdk.values.deviceId);
+    });
     text("requestDeviceLanguage", "()Ljava/lang/String;", &Values::deviceLanguage);
     text("getDeviceMemoryInfo", "()Ljava/lang/String;", &Values::deviceMemoryInfo);
     text("getUserId", "()Ljava/lang/String;", &Values::userId);

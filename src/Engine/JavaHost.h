@@ -71,13 +71,20 @@ class JavaSdkSimulator {
 public:
     static constexpr const char* kCallbackMethod = "NorvNativeBack";
     static constexpr const char* kFailureCode = "40000";
+    static constexpr const char* kDeviceIdFile = "sdk_device_id";  // in Application::PersistentDataPath()
+
+    // The installation's device id: the one kept in the data folder, or a new one stored there (a file that
+    // does not hold one, or cannot be read, is replaced; when it cannot be written the new id lasts this run).
+    static std::string InstallationDeviceId();
 
     // What the query methods answer.
     struct Values {
         std::string adId = "sim-ad-id";
         std::string openUrl;
         std::string appsFlyerId = "sim-appsflyer-id";
-        std::string deviceId = "sim-device-id";
+        // Empty: the installation's id, made once (32 random hex digits) and kept in the app's data folder
+        // (kDeviceIdFile), so every launch of one installation answers the same id and each installation its own.
+        std::string deviceId;
         std::string deviceLanguage = "en";
         std::string deviceMemoryInfo = R"({"total":8192,"available":4096})";
         std::string userId = "10001";

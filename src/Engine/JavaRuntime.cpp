@@ -266,11 +266,17 @@ void DeliverNow(const PendingJavaMessage& m) {
                         m.object, m.method));
 }
 
-void PostPump(Player* owner, const std::shared_ptr<JavaVm>& vm) {
+// The pump runs in the next posted-work phase, or (`nextFrame`) in the next frame's, when what is left is due
+// only in a later frame.
+void PostPump(Player* owner, const std::shared_ptr<JavaVm>& vm, bool nextFrame = false) {
     std::weak_ptr<JavaVm> weak = vm;
-    owner->Post([weak] {
+    auto pump = [weak] {
         if (auto live = weak.lock()) live->Pump(live);
-    });
+    };
+    if (nextFrame)
+        owner->GetScheduler().PostNextFrame(std::move(pump));
+    else
+        owner->Post(std::move(pump));
 }
 
 }  // namespace
@@ -310,7 +316,7 @@ void JavaVm::Pump(const std::shared_ptr<JavaVm>& self) {
         std::lock_guard lock(mutex);
         if (!messages.empty() && !pumpPosted) post = pumpPosted = true;
     }
-    if (post) PostPump(owner, self);
+    if (post) PostPump(owner, self, true);
 }
 
 std::shared_ptr<JavaVm> CurrentVmForHandle() {

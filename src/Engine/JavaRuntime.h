@@ -154,8 +154,8 @@ public:
     void ClearCalls();
 
     // Delivery of a text to the method `method` of the active scene object `object` (any thread). It happens on
-    // the main thread in the task phase of the next frame (a call from another thread: the next task phase),
-    // plus `extraFrames` further frames.
+    // the main thread at the start of the next frame, before its hooks (a call from another thread: the next phase
+    // that runs posted work), plus `extraFrames` further frames.
     void DeliverMessage(std::string object, std::string method, std::string text, int extraFrames = 0);
     size_t PendingMessageCount() const;
 

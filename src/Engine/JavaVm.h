@@ -39,7 +39,7 @@ struct JavaVm {
     void Record(JavaCallRecord record);
     // Any thread.
     void Enqueue(PendingJavaMessage message, const std::shared_ptr<JavaVm>& self);
-    // Main thread, in the task phase.
+    // Main thread, in a phase that runs posted work.
     void Pump(const std::shared_ptr<JavaVm>& self);
 };
 

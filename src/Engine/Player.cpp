@@ -165,6 +165,9 @@ void Player::RunFrame(double advanceSeconds) {
 
     if (m_InputScript) m_InputScript->Apply(m_Time.frameCount, m_Input);
     m_Input.BeginFrame();
+    // What finished between the frames (completions from other threads and what they resume) takes effect
+    // before this frame's hooks run.
+    m_Scheduler.RunFrameStart(m_Time.frameCount);
 
     // Start hooks: every enabled, active script that has not started yet. Scripts created during this
     // phase start in this phase too.

@@ -4,9 +4,10 @@
 // player (objects, scenes, components, cameras, ray casts) reach it through SceneHost (SceneHost.h), which it
 // implements; Player.h is included only by what sits above it.
 //
-// A frame: time -> input -> start hooks -> update hooks -> task continuations -> late update -> culling groups
-// -> end of frame -> deferred destruction -> frame pacing. An exception that escapes a hook is logged at exception
-// severity and the frame goes on.
+// A frame: time -> input -> posted work -> start hooks -> update hooks -> task continuations -> late update ->
+// culling groups -> end of frame -> deferred destruction -> frame pacing. Posted work (completions from other
+// threads and the tasks they resume) runs before the hooks too, so what finished between two frames takes effect
+// in the next. An exception that escapes a hook is logged at exception severity and the frame goes on.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -73,7 +74,7 @@ public:
     InputState& GetInput() { return m_Input; }
     Scheduler& GetScheduler() { return m_Scheduler; }
     ThreadPool& GetThreadPool() { return *m_ThreadPool; }
-    // Any thread: runs `work` on the main thread in the next task phase.
+    // Any thread: runs `work` on the main thread in the next posted-work phase (Scheduler.h).
     void Post(std::function<void()> work) override { m_Scheduler.Post(std::move(work)); }
 
     // Services opened on first use.

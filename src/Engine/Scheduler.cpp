@@ -1,5 +1,7 @@
 #include "Engine/Scheduler.h"
 
+#include <algorithm>
+
 #include "Engine/Log.h"
 #include "Engine/Time.h"
 
@@ -26,6 +28,11 @@ void Resume(Scheduler::Waiter& w, bool cancelled) {
 void Scheduler::Post(std::function<void()> work) {
     std::lock_guard lock(m_PostMutex);
     m_Posted.push_back(std::move(work));
+}
+
+void Scheduler::PostNextFrame(std::function<void()> work) {
+    std::lock_guard lock(m_PostMutex);
+    m_NextFrame.push_back(Later{m_Frame, std::move(work)});
 }
 
 void Scheduler::Wait(Waiter waiter) {
@@ -56,12 +63,28 @@ void Scheduler::ResumeExternal(uint64_t id) {
 }
 
 void Scheduler::RunPosted() {
+    for (int round = 0; round < kPostedRounds; ++round) {
+        {
+            std::lock_guard lock(m_PostMutex);
+            if (m_Posted.empty()) return;
+            m_Running.swap(m_Posted);
+        }
+        for (auto& work : m_Running) RunGuarded(work);
+        m_Running.clear();
+    }
+}
+
+void Scheduler::RunFrameStart(int frame) {
     {
         std::lock_guard lock(m_PostMutex);
-        m_Running.swap(m_Posted);
+        m_Frame = frame;
+        // Work posted for a later frame joins the posted work once its frame has come.
+        auto due = std::stable_partition(m_NextFrame.begin(), m_NextFrame.end(),
+                                         [frame](const Later& l) { return l.afterFrame >= frame; });
+        for (auto it = due; it != m_NextFrame.end(); ++it) m_Posted.push_back(std::move(it->work));
+        m_NextFrame.erase(due, m_NextFrame.end());
     }
-    for (auto& work : m_Running) RunGuarded(work);
-    m_Running.clear();
+    RunPosted();
 }
 
 void Scheduler::RunTaskPhase(const TimeState& time, double realNow) {
@@ -99,6 +122,7 @@ void Scheduler::RunTaskPhase(const TimeState& time, double realNow) {
     for (auto& w : m_Polling)
         if (w.handle) m_Waiters.push_back(std::move(w));
     m_Polling.clear();
+    RunPosted();  // what the resumed waiters posted
 }
 
 void Scheduler::RunEndOfFrame() {
@@ -111,6 +135,11 @@ void Scheduler::RunEndOfFrame() {
 void Scheduler::CancelAll() {
     m_ShuttingDown = true;
     for (int round = 0; round < 1000; ++round) {
+        {
+            std::lock_guard lock(m_PostMutex);
+            for (auto& later : m_NextFrame) m_Posted.push_back(std::move(later.work));
+            m_NextFrame.clear();
+        }
         RunPosted();
         std::vector<Waiter> all;
         all.swap(m_Waiters);
@@ -121,7 +150,7 @@ void Scheduler::CancelAll() {
         bool posted;
         {
             std::lock_guard lock(m_PostMutex);
-            posted = !m_Posted.empty();
+            posted = !m_Posted.empty() || !m_NextFrame.empty();
         }
         if (all.empty() && !posted) return;
         for (auto& w : all) Resume(w, true);

@@ -103,6 +103,32 @@ TEST_F(JavaFixture, CallsMembersOfHostClassesAndRecordsEveryCall) {
     EXPECT_TRUE(Java().Calls().empty());
 }
 
+TEST_F(JavaFixture, TheSdkGivesEachInstallationItsOwnDeviceIdForEveryLaunch) {
+    auto deviceId = [&] { return Activity().Call<std::string>("getDeviceID"); };
+    const std::string first = deviceId();
+    EXPECT_EQ(first.size(), 32u) << first;
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    EXPECT_EQ(ZKTest::ReadFile(dir / "persistent" / JavaSdkSimulator::kDeviceIdFile), first);
+    EXPECT_EQ(deviceId(), first);
+    Start(RuntimePlatform::Android);  // the next launch of the same installation
+    EXPECT_EQ(deviceId(), first);
+
+    // Another installation has its own; a file that holds no id is replaced.
+    ZKTest::TempDir other;
+    player.reset();
+    auto c = ZKTest::ManualPlayerConfig(other);
+    player = std::make_unique<Player>(c);
+    const std::string second = deviceId();
+    EXPECT_NE(second, first);
+    player.reset();
+    other.Write("persistent/" + std::string(JavaSdkSimulator::kDeviceIdFile), "not an id");
+    player = std::make_unique<Player>(c);
+    const std::string third = deviceId();
+    EXPECT_EQ(third.size(), 32u);
+    EXPECT_NE(third, "not an id");
+    EXPECT_EQ(ZKTest::ReadFile(other / "persistent" / JavaSdkSimulator::kDeviceIdFile), third);
+}
+
 TEST_F(JavaFixture, MissingMembersAndWrongArgumentKindsFailLikeJava) {
     JavaObject activity = Activity();
     const std::string inActivity = " in class Lcom/zk/engine/EngineActivity;";

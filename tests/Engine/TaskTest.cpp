@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Engine/Log.h"
+#include "Engine/Component.h"
 #include "Engine/Player.h"
+#include "Engine/SceneObject.h"
 #include "Engine/Task.h"
 #include "Engine/Time.h"
 
@@ -135,6 +138,73 @@ TEST(Task, WhenAllEndOfFrameAndCompletionSource) {
     ASSERT_TRUE(both.IsCompleted());
     EXPECT_EQ(both.GetResult(), (std::vector<int>{5, 10}));
     EXPECT_TRUE(all.IsCompleted());
+}
+
+// A script that records, in its update hook, what posted work did before it.
+class UpdateProbe : public ScriptComponent {
+public:
+    std::function<void()> onUpdate;
+    void Update() override {
+        if (onUpdate) onUpdate();
+    }
+};
+
+TEST(Task, WhatFinishedBetweenFramesTakesEffectInTheNextFramesUpdateAndChainsWaitNoFrame) {
+    Player player(Manual());
+    player.RunFrame(0.01);
+    // A result that arrived between two frames resumes its task before the next frame's update hooks.
+    TaskCompletionSource<int> source;
+    int got = 0;
+    auto waiter = [&]() -> Task<> { got = co_await source.GetTask(); };
+    auto t = waiter();
+    std::thread([&] { source.TrySetResult(3); }).join();
+    int seenInUpdate = -1;
+    auto* probe = SceneObject::Create("Probe")->AddComponent<UpdateProbe>();
+    probe->onUpdate = [&] { seenInUpdate = got; };
+    player.RunFrame(0.01);
+    EXPECT_EQ(seenInUpdate, 3);
+    probe->onUpdate = nullptr;
+
+    // A chain of results that are already there: each link completes the next within the same phase.
+    std::vector<TaskCompletionSource<int>> links(5);
+    std::vector<int> frames;
+    auto chain = [&]() -> Task<> {
+        for (auto& link : links) {
+            frames.push_back(co_await link.GetTask());
+        }
+    };
+    auto c = chain();
+    player.Post([&] {
+        for (size_t i = 0; i < links.size(); ++i)
+            player.Post([&, i] { links[i].TrySetResult(Time::FrameCount()); });
+    });
+    const int frame = Time::FrameCount() + 1;
+    player.RunFrame(0.01);
+    ASSERT_TRUE(c.IsCompleted());
+    EXPECT_EQ(frames, std::vector<int>(5, frame));
+
+    // Work that posts itself again cannot hold the frame; work posted for the next frame waits for it.
+    int rounds = 0;
+    bool stop = false;
+    std::function<void()> again = [&] {
+        if (stop) return;
+        ++rounds;
+        player.Post(again);
+    };
+    player.Post(again);
+    int posted = 0, later = 0;
+    player.Post([&] {
+        posted = Time::FrameCount();
+        player.GetScheduler().PostNextFrame([&] { later = Time::FrameCount(); });
+    });
+    player.RunFrame(0.01);
+    EXPECT_GE(rounds, 1);
+    EXPECT_LE(rounds, 2 * Scheduler::kPostedRounds);  // the frame start's rounds and the task phase's
+    EXPECT_EQ(later, 0);
+    player.RunFrame(0.01);
+    EXPECT_EQ(later, posted + 1);
+    stop = true;
+    player.RunFrame(0.01);  // the last copy of the work that posts itself ends before its state does
 }
 
 TEST(Task, ShutdownUnwindsWaitingTasks) {

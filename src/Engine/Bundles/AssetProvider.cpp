@@ -110,6 +110,14 @@ void AssetProvider::Read(uint64_t generation) {
     const BundleFile::Entry* entry = EntryOrFinish();
     if (!entry) return;
     auto bundle = m_Loaders.back()->Bundle();
+    if (entry->size <= kInlineReadBytes) {
+        try {
+            Make(bundle->Read(*entry));
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+        return;
+    }
     Player* player = Player::Current();
     if (!player) {
         Fail("loading an asset asynchronously needs a running player");
@@ -219,7 +227,7 @@ void AssetProvider::Drop(const std::string& reason) {
     if (m_Asset) {
         // Destroyed now, freed after this frame, so that no pointer handed out dangles meanwhile.
         Object::DestroyImmediate(m_Asset.get());
-        PackageCore::Post([asset = std::move(m_Asset)] {});
+        if (Player* player = Player::Current()) player->GetScheduler().PostNextFrame([asset = std::move(m_Asset)] {});
         m_Asset.reset();
     }
     ReleaseLoaders();

@@ -26,6 +26,9 @@ class UnloadSceneOperation;
 
 class AssetProvider : public std::enable_shared_from_this<AssetProvider> {
 public:
+    // Assets up to this size are read when their bundles are there, without the thread pool.
+    static constexpr uint64_t kInlineReadBytes = 64 * 1024;
+
     enum class EKind { Asset, Scene, RawFile };
 
     AssetProvider(PackageCore& core, EKind kind, std::string key, PackageAssetInfo info,
@@ -68,6 +71,8 @@ private:
     // The asset's entry in its own bundle; null once the request has ended here (a raw file succeeds with
     // its place, a bundle without the asset fails).
     const BundleFile::Entry* EntryOrFinish();
+    // Reads the asset's bytes and makes the asset: at once when they are small (a read that costs less than a
+    // trip to the thread pool and back, which would hold the load until a later frame), else on the pool.
     void Read(uint64_t generation);
     void Make(const std::string& bytes);
     void Succeed();

@@ -45,7 +45,8 @@ public:
     // The name of the operation's class, e.g. "InitializationOperation".
     virtual const char* TypeName() const = 0;
 
-    // Runs `callback` on the main thread once the operation is done (in the next task phase when it already is).
+    // Runs `callback` on the main thread once the operation is done (in the next phase that runs posted work when
+    // it already is).
     void OnCompleted(std::function<void()> callback);
 
     struct Awaiter {
@@ -57,7 +58,7 @@ public:
     };
     Awaiter operator co_await() noexcept { return Awaiter{this}; }
 
-    // An await of the operation that `token` can end. The task resumes in the task phase after the operation
+    // An await of the operation that `token` can end. The task resumes in the posted-work phase after the operation
     // completes or the token is cancelled, whichever comes first; after a cancellation (also one made before
     // the await, which wins over an operation already done) the await throws OperationCanceledException.
     // Nothing polls: the operation's completion and a registration on the token resume the task, and the
@@ -93,7 +94,7 @@ public:
 protected:
     void SetProcessing() { m_Status = EOperationStatus::Processing; }
     // Ends the operation (main thread): sets the outcome, runs the completion callbacks and resumes the tasks
-    // that await it (in the next task phase). Later calls change nothing.
+    // that await it (in the posted-work phase running now, or the next one). Later calls change nothing.
     void Finish(bool succeeded, std::string error = {});
     // Ends the operation with `failure` (its kind and its reason); a success is taken as a refusal.
     void Fail(const BundleResult& failure) {

@@ -36,6 +36,10 @@ struct DownloaderOptions {
     // Earlier failures by file name, read at Begin and counted up on every failed try (main thread only);
     // lets failures carry over from one downloader to the next for the address rotation.
     std::shared_ptr<std::map<std::string, int>> failureCounts;
+    // Run on the download's own thread once every file is in place, before the completion is posted, so that
+    // work on the files that belongs off the main thread needs no trip through it first (a manifest update
+    // checks and stores what it fetched there). It must not throw.
+    std::function<void()> onFilesInPlace;
 };
 
 // Downloads a list of files over HTTP(S) with a curl multi handle on one worker thread: up to

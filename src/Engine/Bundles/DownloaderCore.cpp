@@ -62,7 +62,9 @@ void Downloader::Core::Run() {
         files, FileVerifier::Options{options.syncBeforeRename, options.resume}, [this](size_t index, const BundleResult& r) {
             std::lock_guard<std::mutex> lock(mutex);
             verified.push_back(Verified{index, r});
-            if (multi) curl_multi_wakeup(multi);
+            // While transfers run the thread comes round often enough to take the results; it is woken for
+            // a failure (its retry) and when it waits with nothing else to wake it.
+            if (multi && (r.Failed() || waitingIdle)) curl_multi_wakeup(multi);
         });
     verifier->Start(verifierCount);
     PostProgress(true);
@@ -183,7 +185,20 @@ void Downloader::Core::Run() {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt[i] - later).count();
             waitMs = static_cast<int>(std::clamp<int64_t>(ms, 0, waitMs));
         }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            // A slot that a finished transfer freed takes the next file with an address at once, not after
+            // the next socket event (with small files every slot may free in the same round); results
+            // already there are taken at once too.
+            if ((inFlight < options.maxConcurrency && !ready.empty()) || !verified.empty() || !replies.empty())
+                waitMs = 0;
+            waitingIdle = inFlight == 0;
+        }
         curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            waitingIdle = false;
+        }
     }
 
     // Abort what is still running; partial files stay for a later resume.
@@ -206,6 +221,7 @@ void Downloader::Core::Run() {
     }
     curl_multi_cleanup(m);
     // Reported only now, once every file and lock of this download is released.
+    if (succeeded && options.onFilesInPlace) options.onFilesInPlace();
     Complete(succeeded ? BundleResult{} : finalResult);
 }
 
@@ -275,7 +291,7 @@ void Downloader::Core::StartTransfer(size_t index, const std::string& url) {
         FailTry(index, std::move(opened));
         return;
     }
-    const int64_t existing = std::max<int64_t>(t->partial.Size(), 0);
+    const int64_t existing = std::max<int64_t>(t->partial.SizeAtOpen(), 0);
     if (PartialFile::Resumes(f, options.resume, t->partial.IsUniqueName(), existing)) {
         // Ask for the rest; the verifier reads back and hashes what the file holds.
         t->resumeFrom = existing;

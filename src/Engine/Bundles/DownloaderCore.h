@@ -59,6 +59,7 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
     };
     std::vector<Reply> replies;
     bool cancelRequested = false;
+    bool waitingIdle = false;  // the worker waits for events with no transfer running
     CURLM* multi = nullptr;  // valid while the worker runs; wakeups go through it
     std::thread worker;
     struct Verified {

@@ -80,7 +80,9 @@ std::shared_ptr<FileVerifier::Job> FileVerifier::Track(size_t index, int fd, con
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Jobs.push_back(job);
     }
-    m_Cv.notify_one();
+    // A verifier has something to do for it only when it must read back what the file held; else at its
+    // first chunk or its end.
+    if (existing > 0) m_Cv.notify_one();
     return job;
 }
 
@@ -130,13 +132,19 @@ void FileVerifier::Release(Job::Chunk& chunk) {
 }
 
 void FileVerifier::Finish(Job& job) {
-    if (job.open.size > 0) Seal(job);
-    Release(job.open);
     {
+        // The last chunk and the end together: one verifier takes both.
         std::lock_guard<std::mutex> lock(m_Mutex);
+        if (job.open.size > 0) {
+            job.sealed.push_back(std::move(job.open));
+            ++m_Sealed;
+        } else if (job.open.data) {
+            m_Free.push_back(std::move(job.open.data));
+        }
         job.finished = true;
     }
-    m_Cv.notify_all();
+    job.open = Job::Chunk{};
+    m_Cv.notify_one();
 }
 
 void FileVerifier::Flush(Job& job) {
@@ -163,7 +171,7 @@ void FileVerifier::Abandon(Job& job, bool keepWhatArrived) {
         if (!job.busy && job.sealed.empty()) CloseFile(job);
     }
     m_Space.notify_all();
-    m_Cv.notify_all();
+    m_Cv.notify_one();
 }
 
 bool FileVerifier::WaitForAbandoned(const std::filesystem::path& path) {

@@ -40,6 +40,11 @@ void ManifestUpdater::Begin() {
         });
         return;
     }
+    // Nothing on the device to look at first: fetch at once.
+    if (!m_Options.localCopy && !CacheHasFiles()) {
+        StartFetch();
+        return;
+    }
     // A version's signed manifest never changes: a cached copy that verifies is the one.
     RunOnWorker([this, alive = m_Alive] {
         std::optional<ManifestUpdateOptions::LocalCopy> local;
@@ -47,6 +52,7 @@ void ManifestUpdater::Begin() {
             local = std::move(cached);
         else if (m_Options.localCopy)
             local = m_Options.localCopy();
+        if (local && local->Succeeded() && m_Options.afterCheck) m_Options.afterCheck(local->Value());
         m_Post([this, alive, local = std::move(local)] {
             if (!*alive) return;
             if (!local)
@@ -57,6 +63,14 @@ void ManifestUpdater::Begin() {
                 Finish(nullptr, local->Result());
         });
     });
+}
+
+bool ManifestUpdater::CacheHasFiles() const {
+    std::error_code ec;
+    for (const auto& path :
+         {m_Cache.ManifestPath(m_Version), m_Cache.HashPath(m_Version), m_Cache.SignaturePath(m_Version)})
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+    return false;
 }
 
 void ManifestUpdater::RunOnWorker(std::function<void()> work) {
@@ -90,6 +104,8 @@ void ManifestUpdater::StartFetch() {
     options.resume = false;
     options.syncBeforeRename = false;  // staged only; the cache copy is written and synced by the store step
     options.failureCounts = m_Options.failureCounts;
+    // The files are checked where they arrived; the updater (and so the cache) outlives the download's thread.
+    options.onFilesInPlace = [this] { m_Fetched = CheckFetched(); };
     m_Downloader = std::make_unique<Downloader>(std::move(files), options, m_RemoteAddress, m_Post);
     m_Downloader->OnCompleted = [this, alive = m_Alive] {
         if (*alive) OnFetched();
@@ -120,37 +136,39 @@ void ManifestUpdater::OnFetched() {
         });
         return;
     }
-    RunOnWorker([this, alive = m_Alive] {
-        std::shared_ptr<const PackageManifest> manifest;
-        BundleResult error;
+    Checked checked = std::move(m_Fetched);
+    Finish(std::move(checked.manifest), std::move(checked.failure));
+}
+
+ManifestUpdater::Checked ManifestUpdater::CheckFetched() {
+    Checked out;
+    try {
         const ManifestFiles staged{m_Staged[0], m_Staged[1], m_Staged[2]};
         auto texts = staged.Read("manifest " + m_Version + ": the fetched files cannot be read");
         if (texts.Failed()) {
-            error = texts.Result();
+            out.failure = texts.Result();
         } else {
             const ManifestFileTexts& t = texts.Value();
             auto checked = PackageManifest::Check(t.manifest, t.hash, t.signature, m_Cache.PublicKeyPem(),
                                                   m_Cache.Package(), m_Version);
             if (checked.Failed()) {
-                error = checked.Result();
+                out.failure = checked.Result();
             } else {
-                try {
-                    m_Cache.StoreManifestFiles(m_Version, t.manifest, t.hash, t.signature);
-                    manifest = std::make_shared<const PackageManifest>(std::move(checked).Value());
-                } catch (const std::exception& e) {
-                    error = BundleResult::Failure(EBundleFailure::Io, e.what());
-                }
+                m_Cache.StoreManifestFiles(m_Version, t.manifest, t.hash, t.signature);
+                out.manifest = std::make_shared<const PackageManifest>(std::move(checked).Value());
+                if (m_Options.afterCheck) m_Options.afterCheck(out.manifest);
             }
         }
-        std::error_code ec;
-        for (auto& p : m_Staged) {
-            std::filesystem::remove(p, ec);
-            p.clear();
-        }
-        m_Post([this, alive, manifest, error] {
-            if (*alive) Finish(manifest, error);
-        });
-    });
+    } catch (const std::exception& e) {
+        out.manifest.reset();
+        out.failure = BundleResult::Failure(EBundleFailure::Io, e.what());
+    }
+    std::error_code ec;
+    for (auto& p : m_Staged) {
+        std::filesystem::remove(p, ec);
+        p.clear();
+    }
+    return out;
 }
 
 void ManifestUpdater::Finish(std::shared_ptr<const PackageManifest> manifest, BundleResult failure) {

@@ -26,6 +26,11 @@ struct ManifestUpdateOptions {
     // (the app package's), or its refusal; nullopt to fetch from the network.
     using LocalCopy = BundleValue<std::shared_ptr<const PackageManifest>>;
     std::function<std::optional<LocalCopy>()> localCopy;
+    // Run off the main thread once a manifest was found and checked (in the cache, as the local copy or
+    // fetched), before the completion is posted: the work on it that belongs off the main thread and would
+    // otherwise cost the caller another trip to a worker (the package's verify pass of its files). It must
+    // not throw.
+    std::function<void(const std::shared_ptr<const PackageManifest>&)> afterCheck;
 };
 
 // Brings the manifest of one package version into the cache: uses the cached files when they verify,
@@ -33,8 +38,11 @@ struct ManifestUpdateOptions {
 // checks the hash, the signature, the package and the version, stores them (temp, then rename) and, when
 // asked, makes the manifest the active one. A refused manifest changes nothing in the cache.
 // Main thread only; the completion arrives through `postToMainThread`. Reading, checking (hash, signature)
-// and parsing a manifest run on a worker thread of the updater, so that a large manifest never holds up
-// a frame; destroying the updater waits for that worker.
+// and parsing a manifest run off the main thread, so that a large manifest never holds up a frame: a cached
+// copy on a worker thread of the updater, fetched files on the download's own thread right after they
+// arrive (the only trip back to the main thread is the completion). When the cache holds no file of the
+// version and there is no local copy to ask, the fetch starts at once. Destroying the updater waits for
+// its threads.
 class ManifestUpdater {
 public:
     ManifestUpdater(CacheFileSystem& cache, std::string version, Downloader::RemoteAddress remoteAddress,
@@ -55,8 +63,16 @@ public:
     const std::shared_ptr<const PackageManifest>& Manifest() const { return m_Manifest; }
 
 private:
+    struct Checked {
+        std::shared_ptr<const PackageManifest> manifest;
+        BundleResult failure;
+    };
     void Finish(std::shared_ptr<const PackageManifest> manifest, BundleResult failure);
     void OnFetched();
+    // Off the main thread: reads, checks and stores the fetched files, removes the staged ones.
+    Checked CheckFetched();
+    // The cache holds a file of this version's manifest (main thread; a few file lookups).
+    bool CacheHasFiles() const;
     void StartFetch();
     void RunOnWorker(std::function<void()> work);
 
@@ -73,6 +89,7 @@ private:
     std::shared_ptr<const PackageManifest> m_Manifest;
     std::shared_ptr<bool> m_Alive;
     std::thread m_Worker;
+    Checked m_Fetched;  // written on the download's thread before its completion is posted
 };
 
 }  // namespace Engine::Bundles

@@ -128,15 +128,6 @@ void PackageCore::RunOffMainThread(std::function<void()> work) {
         work();
 }
 
-void PackageCore::PostManifest(std::weak_ptr<PackageCore> core, const std::shared_ptr<AsyncOperationBase>& operation,
-                               std::function<void(FoundManifest)> done, FoundManifest found) {
-    Post([weak = std::move(core), operation, done = std::move(done), found = std::move(found)] {
-        auto self = weak.lock();
-        if (!self || self->m_Destroyed || operation->IsDone()) return;
-        done(found);
-    });
-}
-
 // ---- life ------------------------------------------------------------------------------------------------------
 
 void PackageCore::Destroy() {
@@ -150,6 +141,8 @@ void PackageCore::Destroy() {
     for (auto& weak : downloaders)
         if (auto d = weak.lock()) d->Cancel();
     m_Updaters.clear();  // stops their transfers and removes their staged files
+    m_Prefetch.reset();
+    m_ClearsWaiting.clear();  // their operations fail below
     if (auto init = m_Initialization.lock()) init->Fail(BundleResult::Failure(EBundleFailure::Cancelled, reason));
     auto operations = std::move(m_Operations);
     m_Operations.clear();
@@ -241,136 +234,6 @@ void PackageCore::FinishInitialisation(const std::shared_ptr<InitializationOpera
     operation->Finish(true);
 }
 
-// ---- manifests ---------------------------------------------------------------------------------------------------
-
-void PackageCore::Activate(std::shared_ptr<const PackageManifest> manifest,
-                           const std::shared_ptr<AsyncOperationBase>& operation) {
-    auto finish = [weak = weak_from_this(), manifest, operation](std::vector<std::string> passed, EVerifyLevel level) {
-        auto self = weak.lock();
-        if (!self || self->m_Destroyed || operation->IsDone()) return;
-        self->RecordChecked(passed, level);
-        self->m_Active = manifest;
-        if (self->m_Cache) self->m_Cache->SetActiveManifest(manifest);
-        operation->Finish(true);
-    };
-    const EVerifyLevel level = m_Parameters.verifyLevel;
-    std::vector<const BundleInfo*> unchecked;
-    if (m_Cache) {
-        for (const BundleInfo& b : manifest->Bundles()) {
-            auto it = m_CheckedLevel.find(m_Cache->BundlePath(b).string());
-            if (it == m_CheckedLevel.end() || it->second < level) unchecked.push_back(&b);
-        }
-    }
-    if (unchecked.empty()) {
-        finish({}, level);
-        return;
-    }
-    // Files of the newly active version that this session has not checked yet get the verify pass.
-    auto work = [cache = m_Cache, manifest, unchecked, level, finish] {
-        std::vector<std::string> passed;
-        for (const BundleInfo* b : cache->VerifyFiles(level, unchecked)) passed.push_back(cache->BundlePath(*b).string());
-        Post([finish, passed = std::move(passed), level] { finish(passed, level); });
-    };
-    RunOffMainThread(std::move(work));
-}
-
-void PackageCore::FetchManifest(const std::string& version, int timeoutSeconds,
-                                const std::shared_ptr<AsyncOperationBase>& operation,
-                                std::function<void(FoundManifest)> done) {
-    if (m_Parameters.playMode != EPlayMode::HostPlayMode) {
-        RunOffMainThread([weak = weak_from_this(), fileSystems = FileSystems(), version, operation, done] {
-            PostManifest(weak, operation, done, fileSystems.LocalManifest(version));
-        });
-        return;
-    }
-    if (m_Active && m_Active->Version() == version) {
-        PostManifest(weak_from_this(), operation, done, m_Active);
-        return;
-    }
-    // The cache first (the updater's own check), the app package's copy of that version, then the network;
-    // the updater checks and parses them on its worker.
-    ManifestUpdateOptions options;
-    if (m_Buildin && m_Buildin->HasList() && m_Buildin->Version() == version) {
-        options.localCopy = [buildin = m_Buildin]() -> std::optional<ManifestUpdateOptions::LocalCopy> {
-            return buildin->LoadManifest();
-        };
-    }
-    options.timeout = std::chrono::seconds(std::max(1, timeoutSeconds));
-    options.failedTryAgain = 0;
-    options.retryDelay = m_Parameters.retryDelay;
-    options.activate = false;  // the package activates once its own checks are done
-    options.failureCounts = m_FailureCounts;
-    auto updater = std::make_unique<ManifestUpdater>(*m_Cache, version, RemoteAddress(), MainThreadPost(), options);
-    ManifestUpdater* raw = updater.get();
-    AsyncOperationBase* key = operation.get();
-    raw->OnCompleted = [weak = weak_from_this(), key, raw, done, operation] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto it = self->m_Updaters.find(key);
-        if (it == self->m_Updaters.end()) return;
-        // The updater is still in its own callback: it is freed in a later task phase.
-        std::shared_ptr<ManifestUpdater> holder(std::move(it->second));
-        self->m_Updaters.erase(it);
-        Post([holder] {});
-        if (self->m_Destroyed || operation->IsDone()) return;
-        if (raw->Status() == EOperationStatus::Succeeded)
-            done(raw->Manifest());
-        else
-            done(raw->Failure());
-    };
-    m_Updaters[key] = std::move(updater);
-    raw->Begin();
-}
-
-std::shared_ptr<UpdatePackageManifestOperation> PackageCore::UpdatePackageManifestAsync(const std::string& version,
-                                                                                        int timeoutSeconds) {
-    auto op = std::make_shared<UpdatePackageManifestOperation>();
-    Track(op);
-    BundleResult checked = CheckInitialised();
-    if (checked.Succeeded()) checked = FileNameRules::CheckNameToken("version", version);
-    if (checked.Failed()) {
-        PostFailure(op, checked);
-        return op;
-    }
-    FetchManifest(version, timeoutSeconds, op, [weak = weak_from_this(), op](FoundManifest found) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (found.Failed()) {
-            op->Fail(found.Result());
-            return;
-        }
-        self->Activate(found.Value(), op);
-    });
-    return op;
-}
-
-std::shared_ptr<PreDownloadContentOperation> PackageCore::PreDownloadContentAsync(const std::string& version,
-                                                                                 int timeoutSeconds) {
-    auto op = std::make_shared<PreDownloadContentOperation>();
-    op->m_Core = weak_from_this();
-    op->m_Version = version;
-    Track(op);
-    BundleResult checked = CheckInitialised();
-    if (checked.Succeeded()) checked = FileNameRules::CheckNameToken("version", version);
-    if (checked.Failed()) {
-        PostFailure(op, checked);
-        return op;
-    }
-    if (!m_Cache) {  // editor and offline packages have everything they can have
-        PostComplete(op, true, {});
-        return op;
-    }
-    FetchManifest(version, timeoutSeconds, op, [op](FoundManifest found) {
-        if (found.Failed()) {
-            op->Fail(found.Result());
-            return;
-        }
-        op->m_Manifest = found.Value();
-        op->Finish(true);
-    });
-    return op;
-}
-
 // ---- cache ---------------------------------------------------------------------------------------------------------
 
 std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFileClearMode mode,
@@ -386,37 +249,52 @@ std::shared_ptr<ClearCacheFilesOperation> PackageCore::ClearCacheFilesAsync(EFil
         PostComplete(op, true, {});
         return op;
     }
-    auto run = std::make_shared<std::function<void()>>();
-    *run = [weak = weak_from_this(), op, mode, version, weakRun = std::weak_ptr<std::function<void()>>(run)] {
+    std::function<void()> run = [weak = weak_from_this(), op, mode, version] {
         auto self = weak.lock();
         if (!self || self->m_Destroyed || op->IsDone()) return;
         // Manifest files being fetched wait in the temporary folder, which this clear cleans: wait for them.
-        if (!self->m_Updaters.empty()) {
-            if (auto again = weakRun.lock()) Post([again] { (*again)(); });
+        if (self->FetchingManifests()) {
+            self->m_ClearsWaiting.push_back([weak, op, mode, version] {
+                if (auto again = weak.lock()) again->ClearCacheFilesNow(op, mode, version);
+            });
             return;
         }
-        std::set<std::string> inUse;
-        const auto folder = self->m_Cache->BundleFolder();
-        for (const auto& [name, loader] : self->m_Loaders)
-            if (loader->Path().parent_path() == folder) inUse.insert(loader->Path().filename().string());
-        const BundleResult cleared = self->m_Cache->Clear(mode, version, inUse);
-        for (auto it = self->m_CheckedLevel.begin(); it != self->m_CheckedLevel.end();) {
-            std::error_code ec;
-            if (!std::filesystem::exists(it->first, ec)) {
-                self->m_Verified.erase(it->first);
-                it = self->m_CheckedLevel.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (cleared.Failed())
-            op->Fail(cleared);
-        else
-            op->Finish(true);
+        self->ClearCacheFilesNow(op, mode, version);
     };
-    // The function holds itself only through the tasks it posts.
-    Post([run] { (*run)(); });
+    Post(std::move(run));
     return op;
+}
+
+bool PackageCore::FetchingManifests() const { return !m_Updaters.empty() || (m_Prefetch && m_Prefetch->updater); }
+
+void PackageCore::RunClearsWaitingForFetches() {
+    if (FetchingManifests() || m_ClearsWaiting.empty()) return;
+    auto waiting = std::move(m_ClearsWaiting);
+    m_ClearsWaiting.clear();
+    for (auto& clear : waiting) Post(std::move(clear));
+}
+
+void PackageCore::ClearCacheFilesNow(const std::shared_ptr<ClearCacheFilesOperation>& op, EFileClearMode mode,
+                                     const std::string& version) {
+    if (m_Destroyed || op->IsDone()) return;
+    std::set<std::string> inUse;
+    const auto folder = m_Cache->BundleFolder();
+    for (const auto& [name, loader] : m_Loaders)
+        if (loader->Path().parent_path() == folder) inUse.insert(loader->Path().filename().string());
+    const BundleResult cleared = m_Cache->Clear(mode, version, inUse);
+    for (auto it = m_CheckedLevel.begin(); it != m_CheckedLevel.end();) {
+        std::error_code ec;
+        if (!std::filesystem::exists(it->first, ec)) {
+            m_Verified.erase(it->first);
+            it = m_CheckedLevel.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (cleared.Failed())
+        op->Fail(cleared);
+    else
+        op->Finish(true);
 }
 
 DownloaderOptions PackageCore::OptionsOfDownloads(int maxConcurrency, int64_t failedTryAgain,

@@ -39,6 +39,7 @@ class IBundleFileOpener;
 class IRemoteServices;
 class InitializationOperation;
 class ManifestUpdater;
+struct ManifestUpdateOptions;
 class PackageManifest;
 class PreDownloadContentOperation;
 class RawFileHandle;
@@ -70,6 +71,11 @@ public:
                                                                                int timeoutSeconds);
     std::shared_ptr<PreDownloadContentOperation> PreDownloadContentAsync(const std::string& version, int timeoutSeconds);
     std::shared_ptr<ClearCacheFilesOperation> ClearCacheFilesAsync(EFileClearMode mode, const std::string& version);
+    // Starts fetching and checking the manifest of `version` (host mode), without making it active and without
+    // reporting: the next manifest update or pre-download of that version takes it over, or waits for it while
+    // it runs; a fetch that failed is forgotten and that operation makes its own try. Its failures move no
+    // address on. One at a time; nothing when the version is active or already being fetched ahead.
+    void PrefetchManifest(const std::string& version, int timeoutSeconds);
 
     PackageAssetInfo GetAssetInfo(const std::string& location, const Engine::Type* type) const;
     bool IsNeedDownloadFromRemote(const std::string& location) const;
@@ -113,7 +119,7 @@ public:
 
     void ReleaseLoader(const std::shared_ptr<BundleLoader>& loader);
     void DropProvider(const std::shared_ptr<AssetProvider>& provider);
-    // Any thread: runs `work` on the main thread in the next task phase (dropped without a running player).
+    // Any thread: runs `work` on the main thread in the next posted-work phase (dropped without a running player).
     static void Post(std::function<void()> work);
     static void Complete(AsyncOperationBase& operation, bool succeeded, std::string error = {});
     static void PostComplete(const std::shared_ptr<AsyncOperationBase>& operation, bool succeeded, std::string error);
@@ -129,21 +135,43 @@ private:
     void RecordChecked(const std::vector<std::string>& paths, EVerifyLevel level);
     // Runs `work` on the player's thread pool (inline without a player).
     static void RunOffMainThread(std::function<void()> work);
+    // The verify pass made beside a manifest's check, off the main thread: the stored paths of its bundle files
+    // it looked at and those that passed, at `level`.
+    struct CheckedFiles {
+        EVerifyLevel level = EVerifyLevel::Low;
+        std::set<std::string> looked;
+        std::vector<std::string> passed;
+    };
+    using ManifestDone = std::function<void(FoundManifest, std::shared_ptr<const CheckedFiles>)>;
     // Any thread: hands a found manifest (or the reason) to `done` in a later task phase, unless the package
     // or the operation ended.
     static void PostManifest(std::weak_ptr<PackageCore> core, const std::shared_ptr<AsyncOperationBase>& operation,
-                             std::function<void(FoundManifest)> done, FoundManifest found);
+                             ManifestDone done, FoundManifest found, std::shared_ptr<const CheckedFiles> files);
+    // How this package's updaters fetch `version`; with `files`, the verify pass of the manifest's files runs
+    // beside its check and is left there.
+    ManifestUpdateOptions UpdaterOptions(const std::string& version, int timeoutSeconds,
+                                         const std::shared_ptr<std::shared_ptr<const CheckedFiles>>& files) const;
     DownloaderOptions OptionsOfDownloads(int maxConcurrency, int64_t failedTryAgain,
                                          std::chrono::milliseconds timeout) const;
     // Refused unless the package is initialised and not destroyed (and, for CheckReady, has an active
     // manifest).
     BundleResult CheckInitialised() const;
     BundleResult CheckReady() const;
-    void Activate(std::shared_ptr<const PackageManifest> manifest, const std::shared_ptr<AsyncOperationBase>& operation);
-    // Finds the manifest of a version (device first, then the network in host mode) and hands it to `done` in
-    // a later task phase, unless the operation ended meanwhile.
+    // Makes `manifest` the active one once its files this session has not checked at the verify level (and
+    // `checked` did not cover) have had the verify pass.
+    void Activate(std::shared_ptr<const PackageManifest> manifest, const std::shared_ptr<AsyncOperationBase>& operation,
+                  std::shared_ptr<const CheckedFiles> checked);
+    // Finds the manifest of a version (a prefetch of it, the device, then the network in host mode) and hands it
+    // to `done` in a later task phase, unless the operation ended meanwhile; `activates`: it is to become the
+    // active one (its files get the verify pass beside its check).
     void FetchManifest(const std::string& version, int timeoutSeconds, const std::shared_ptr<AsyncOperationBase>& operation,
-                       std::function<void(FoundManifest)> done);
+                       bool activates, ManifestDone done);
+    // Manifest files are being fetched (their staged files are in the temporary folder a clear cleans).
+    bool FetchingManifests() const;
+    // Runs the cache clears that waited for the fetches, once none is left.
+    void RunClearsWaitingForFetches();
+    void ClearCacheFilesNow(const std::shared_ptr<ClearCacheFilesOperation>& op, EFileClearMode mode,
+                            const std::string& version);
     std::shared_ptr<AssetProvider> ProviderFor(AssetProvider::EKind kind, const std::string& key,
                                                const PackageAssetInfo& info, bool* created);
     std::vector<std::shared_ptr<BundleLoader>> LoadersOf(const std::string& location);
@@ -183,6 +211,15 @@ private:
     std::vector<std::weak_ptr<AsyncOperationBase>> m_Operations;   // failed on Destroy when still running
     std::vector<std::weak_ptr<ResourceDownloader>> m_Downloaders;  // canceled on Destroy
     std::map<AsyncOperationBase*, std::unique_ptr<ManifestUpdater>> m_Updaters;
+    struct Prefetch {
+        std::string version;
+        std::unique_ptr<ManifestUpdater> updater;  // null once it ended
+        FoundManifest found{BundleResult::Failure(EBundleFailure::Missing, "not fetched yet")};
+        std::shared_ptr<const CheckedFiles> files;
+        std::vector<std::function<void()>> waiting;  // operations that take it over when it ends
+    };
+    std::unique_ptr<Prefetch> m_Prefetch;
+    std::vector<std::function<void()>> m_ClearsWaiting;
     Engine::ScopedConnection m_SceneUnloaded;  // scene unloads release the assets of that scene
 };
 

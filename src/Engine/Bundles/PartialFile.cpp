@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -16,15 +17,17 @@ namespace {
 
 // Opens `path` for reading and writing, creating it when absent, without following a link; anything
 // there that is not a regular file of its own (a link, a folder, a device, a second name of another file)
-// is removed and a new file takes its place. -1 with errno set on failure.
-int OpenOwnRegularFile(const std::filesystem::path& path) {
+// is removed and a new file takes its place. -1 with errno set on failure; `size` is the file's size then.
+// (O_NONBLOCK keeps the open itself from waiting on a device or a pipe at that name; it changes nothing for
+// the regular file that is kept, so it stays set.)
+int OpenOwnRegularFile(const std::filesystem::path& path, int64_t* size) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (attempt ? O_EXCL : 0);
         const int fd = ::open(path.c_str(), flags, 0644);
         if (fd >= 0) {
             struct stat st {};
             if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                *size = st.st_size;
                 return fd;
             }
             ::close(fd);
@@ -48,6 +51,7 @@ PartialFile& PartialFile::operator=(PartialFile&& other) noexcept {
         m_Fd = other.m_Fd;
         m_Path = std::move(other.m_Path);
         m_Unique = other.m_Unique;
+        m_SizeAtOpen = other.m_SizeAtOpen;
         other.m_Fd = -1;
     }
     return *this;
@@ -59,11 +63,19 @@ BundleResult PartialFile::Open(const std::filesystem::path& folder, const std::s
     Close();
     m_Unique = false;
     m_Path = folder / (fileName + ".part");
-    m_Fd = OpenOwnRegularFile(m_Path);
-    if (m_Fd >= 0 && !Lock(m_Fd) && !(waitForOwn && waitForOwn(m_Path) && Lock(m_Fd))) {
+    m_SizeAtOpen = 0;
+    m_Fd = OpenOwnRegularFile(m_Path, &m_SizeAtOpen);
+    if (m_Fd >= 0 && !Lock(m_Fd)) {
+        // An earlier try of this process may still be writing what arrived for it: once it let go, the file
+        // holds what it wrote.
+        if (waitForOwn && waitForOwn(m_Path) && Lock(m_Fd)) {
+            m_SizeAtOpen = std::max<int64_t>(Size(), 0);
+            return {};
+        }
         ::close(m_Fd);
         m_Unique = true;
         m_Path = folder / (fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".part");
+        m_SizeAtOpen = 0;
         m_Fd = ::open(m_Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (m_Fd >= 0) Lock(m_Fd);
     }

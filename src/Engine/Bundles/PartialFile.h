@@ -34,6 +34,7 @@ public:
     const std::filesystem::path& Path() const { return m_Path; }
     bool IsUniqueName() const { return m_Unique; }
     int64_t Size() const;  // bytes in the file now (-1 when it cannot be told)
+    int64_t SizeAtOpen() const { return m_SizeAtOpen; }  // bytes it held when Open made or found it
 
     // The rule for a partial file of `file`: it stays for a later resume when resuming is on, it has the
     // usual name, the file's size and SHA-256 are known, it holds some bytes and nothing proved it wrong.
@@ -45,6 +46,7 @@ private:
     int m_Fd = -1;
     std::filesystem::path m_Path;
     bool m_Unique = false;
+    int64_t m_SizeAtOpen = 0;
 };
 
 }  // namespace Engine::Bundles

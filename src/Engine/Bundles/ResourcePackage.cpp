@@ -25,6 +25,9 @@ std::shared_ptr<PreDownloadContentOperation> ResourcePackage::PreDownloadContent
                                                                                      int timeoutSeconds) {
     return m_Core->PreDownloadContentAsync(version, timeoutSeconds);
 }
+void ResourcePackage::PrefetchPackageManifest(const std::string& version, int timeoutSeconds) {
+    m_Core->PrefetchManifest(version, timeoutSeconds);
+}
 std::shared_ptr<ClearCacheFilesOperation> ResourcePackage::ClearCacheFilesAsync(EFileClearMode mode,
                                                                               const std::string& version) {
     return m_Core->ClearCacheFilesAsync(mode, version);

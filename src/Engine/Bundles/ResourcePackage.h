@@ -53,6 +53,12 @@ public:
     // operation succeeds and its downloader is empty.
     std::shared_ptr<PreDownloadContentOperation> PreDownloadContentAsync(const std::string& version,
                                                                          int timeoutSeconds = 60);
+    // Starts fetching and checking the manifest of `version` in the background (host mode), without making it
+    // active and without reporting, so that it is there when it is asked for: the next UpdatePackageManifestAsync
+    // or PreDownloadContentAsync of that version takes it over (or waits for the fetch while it runs); a fetch
+    // that failed is forgotten and that operation makes its own try. Its failures move no address on. One at a
+    // time; nothing when the version is active, already being fetched ahead, or the package is not started.
+    void PrefetchPackageManifest(const std::string& version, int timeoutSeconds = 60);
     // ClearUnusedBundleFiles: bundle files of the cache the active manifest does not use (files of bundles
     // still open stay); ClearUnusedManifestFiles: manifest, hash and signature files of other versions;
     // ClearManifestFilesOfVersion: those of `version`. Packages without a cache have nothing to clear.

@@ -1,7 +1,9 @@
 #include "Engine/UI/UIToolkit.h"
 
+#include "Engine/Camera.h"
 #include "Engine/JsonValue.h"
 #include "Engine/Player.h"
+#include "Engine/SceneObject.h"
 #include "Engine/UI/UIError.h"
 #include "Engine/UI/UIObject.h"
 
@@ -80,6 +82,27 @@ std::shared_ptr<UIObject> UIToolkit::CreateObject(const std::string& packageName
     auto it = m_Packages.find(packageName);
     if (it == m_Packages.end()) throw UIError(UIErrorKind::UnknownPackage, "no UI package '" + packageName + "' is added");
     return it->second->CreateObject(itemName);
+}
+
+Camera& UIToolkit::StageCamera() {
+    if (Camera* camera = m_StageCamera.Get()) return *camera;
+    Camera& camera = MakeCamera(StageCameraName);
+    m_StageCamera = &camera;
+    m_CameraCreated.Invoke(&camera);
+    return camera;
+}
+
+Camera& UIToolkit::CreateCamera(const std::string& name) {
+    Camera& camera = MakeCamera(name);
+    m_CameraCreated.Invoke(&camera);
+    return camera;
+}
+
+Camera& UIToolkit::MakeCamera(const std::string& name) {
+    if (!Player::Current()) throw UIError(UIErrorKind::NoToolkit, "UI cameras need a running player");
+    auto object = SceneObject::Create(name);
+    object->MarkDontDestroyOnLoad();
+    return *object->AddComponent<Camera>();
 }
 
 std::shared_ptr<UIObject> UIToolkit::CreateObjectFromURL(const std::string& url) {

@@ -1,7 +1,10 @@
 #pragma once
 // The UI toolkit of the running player: its packages (added by name with a resource loader, found by name, id
-// or item address), the classes registered per item address, the root and the fonts. The player owns it and
-// opens it on first use (Player::UserInterface()); Current() is the running player's. Main thread only.
+// or item address), the classes registered per item address, the root, the fonts, and the cameras the UI is
+// drawn with (the stage camera and any other it makes), each handed to the camera-created callbacks when made.
+// The player owns it and opens it on first use (Player::UserInterface()); Current() is the running player's.
+// The cameras' scene objects belong to their scene (they survive scene changes); the toolkit keeps weak
+// references and makes a new stage camera when its own was destroyed. Main thread only.
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,10 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Delegate.h"
+#include "Engine/Object.h"
 #include "Engine/UI/UIFontRegistry.h"
 #include "Engine/UI/UIObjectFactory.h"
 #include "Engine/UI/UIPackage.h"
 #include "Engine/UI/UIRoot.h"
+
+namespace Engine {
+class Camera;
+}
 
 namespace Engine::UI {
 
@@ -48,11 +57,25 @@ public:
     UIRoot& Root() { return *m_Root; }
     UIFontRegistry& Fonts() { return m_Fonts; }
 
+    static constexpr const char* StageCameraName = "Stage Camera";
+    // The stage's camera: a scene object "Stage Camera" that survives scene changes, with a camera; made on first
+    // use and again when the one made was destroyed.
+    Camera& StageCamera();
+    // Another camera for UI content (drawn into a texture, on a second display), on a new scene object of that
+    // name that survives scene changes.
+    Camera& CreateCamera(const std::string& name);
+    // Called with every camera the toolkit makes, once it is made (the stage camera included).
+    Event<Camera*>& CameraCreated() { return m_CameraCreated; }
+
 private:
+    Camera& MakeCamera(const std::string& name);
+
     UIObjectFactory m_Factory;
     UIFontRegistry m_Fonts;
     std::map<std::string, std::shared_ptr<UIPackage>> m_Packages;  // by name
     std::shared_ptr<UIRoot> m_Root;
+    Ref<Camera> m_StageCamera;
+    Event<Camera*> m_CameraCreated;
 };
 
 }  // namespace Engine::UI

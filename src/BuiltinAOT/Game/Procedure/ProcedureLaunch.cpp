@@ -19,10 +19,12 @@
 #include "BuiltinAOT/Game/Procedure/ProcedureInitResource.h"
 #include "Engine/Application.h"
 #include "Engine/BuiltinResources.h"
+#include "Engine/Camera.h"
 #include "Engine/EngineVersion.h"
 #include "Engine/Input.h"
 #include "Engine/Log.h"
 #include "Engine/PlayerConfig.h"
+#include "Engine/Rendering/CameraRenderPipelineData.h"
 #include "Engine/TextAsset.h"
 #include "Engine/UI/UIToolkit.h"
 #include "FrameworkAOT/Utility/TivGame.h"
@@ -54,9 +56,11 @@ void ProcedureLaunch::OnEnter(ZK::FW::ProcedureOwner* procedureOwner) {
     Engine::Input::Gyro().enabled = false;
 
     Engine::UI::UIToolkit& ui = Engine::UI::UIToolkit::Current();  // the stage, made on first use
+    Engine::Camera& stageCamera = ui.StageCamera();
     ui.Root().SetContentScaleFactor(DesignWidth, DesignHeight, Engine::UI::UIScreenMatchMode::MatchWidthOrHeight);
     SetupPanelAOTFont();
     SetupiOSThaiFontFallback();
+    OnCameraCreated(&stageCamera);
 
     if (AOTGameEntry::HotUpdateService) AOTGameEntry::HotUpdateService->CreateView();
     if (auto view = LaunchProcedureSupport::View()) {
@@ -154,6 +158,16 @@ void ProcedureLaunch::SetupPanelAOTFont() {
         ReplaceTitleFonts("Fonts/Sarabun-Regular");
         Engine::Debug::Log("SetupPanelAOTFont iOS 泰语替换字体Sarabun-Regular.");
     }
+    // Every UI camera the toolkit makes from now on is set up like the stage camera.
+    Engine::UI::UIToolkit::Current().CameraCreated().Add(&ProcedureLaunch::OnCameraCreated);
+}
+
+void ProcedureLaunch::OnCameraCreated(Engine::Camera* camera) {
+    if (Engine::IsNull(camera)) return;
+    // The UI draws over the game's base camera, with the pipeline's second renderer.
+    Engine::CameraRenderPipelineData& data = Engine::CameraRenderPipelineData::Of(*camera);
+    data.SetRenderType(Engine::CameraRenderType::Overlay);
+    data.SetRenderer(UICameraRendererIndex);
 }
 
 void ProcedureLaunch::SetupiOSThaiFontFallback() {

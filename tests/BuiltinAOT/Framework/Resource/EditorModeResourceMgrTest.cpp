@@ -2,6 +2,8 @@
 // project folder, the awaitable load, scenes through the engine's loader, and clearing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BuiltinAOT/Framework/Resource/EditorModeResourceMgr.h"
 #include "BuiltinAOT/Framework/Resource/ResourceTestSupport.h"
 #include "Engine/PrefabAsset.h"
@@ -194,7 +196,9 @@ TEST_F(EditorModeResourceMgrTest, ScenesLoadAndUnloadThroughTheEngine) {
                                 [&](const std::string& p, const std::any&) { trace.push_back("unload failed " + p); });
     mgr->LoadSceneAsync("Battle", load, {});
     mgr->LoadSceneAsync("Nowhere", load, {});
+    // The two loads are independent: each reports once, in whichever order they end.
     ZKTest::RunFramesUntil(*player, [&] { return trace.size() == 2; });
+    std::sort(trace.begin(), trace.end());
     EXPECT_EQ(trace, (std::vector<std::string>{"load failed Nowhere", "loaded Battle"}));
     EXPECT_TRUE(Engine::SceneManager::GetSceneByName("Battle").IsLoaded());
     EXPECT_NE(Engine::SceneObject::Find("Arena"), nullptr);
@@ -202,6 +206,7 @@ TEST_F(EditorModeResourceMgrTest, ScenesLoadAndUnloadThroughTheEngine) {
     mgr->UnloadScene("Battle", unload, {});
     mgr->UnloadScene("Nowhere", unload, {});
     ZKTest::RunFramesUntil(*player, [&] { return trace.size() == 4; });
+    std::sort(trace.begin() + 2, trace.end());
     EXPECT_EQ(trace[2], "unload failed Nowhere");
     EXPECT_EQ(trace[3], "unloaded Battle");
     EXPECT_FALSE(Engine::SceneManager::GetSceneByName("Battle").IsValid());

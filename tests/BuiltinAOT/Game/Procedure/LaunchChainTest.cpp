@@ -96,7 +96,12 @@ TEST_P(LaunchBranchTest, TheUpdateTypeChoosesTheNextProcedure) {
     EXPECT_EQ(Entered(), (std::vector<std::string>{kStart, kInit, kCheck, c.next}));
     EXPECT_EQ(Norvane::Util::GetPlayerData(ZK::Game::IGameVersionService::BackGroundUpdateVersionKey), c.storedAfter);
     EXPECT_FLOAT_EQ(launchView->progressSet.back(), 0.1f);
-    EXPECT_EQ(launchView->tips.back() == "check_version" || c.next == kDownload, true);
+    // The check's tip as it leaves; the assembly load, entered in the same frame, may already have set its own
+    // (this tree has no hot-code manifest).
+    std::vector<std::string> tips = launchView->tips;
+    std::erase(tips, "Load HotUpdateAssembly config Failed");
+    EXPECT_TRUE(c.next == kDownload || (!tips.empty() && tips.back() == "check_version"))
+        << testing::PrintToString(launchView->tips);
     if (c.next == kStore) {
         EXPECT_EQ(std::count(launchView->calls.begin(), launchView->calls.end(), "AlertUpdateApp"), 1);
         player->RunFrames(20, 0.1);

@@ -3,11 +3,20 @@
 
 #include "BuiltinAOT/Framework/Base/BaseMgr.h"
 #include "BuiltinAOT/Framework/Base/Log.h"
+#include "BuiltinAOT/Game/App/SDK/InitSdk.h"
+#include "BuiltinAOT/Game/App/SDK/SdkConfig.h"
 #include "BuiltinAOT/Game/Base/AOTGameEntry.h"
 #include "BuiltinAOT/Game/FrameworkExtension&Impls/ResourceImpl/IHotUpdateService.h"
 #include "Engine/Application.h"
+#include "Engine/Camera.h"
+#include "Engine/JavaHost.h"
+#include "Engine/Rendering/CameraRenderPipelineData.h"
+#include "Engine/SceneObject.h"
 #include "Engine/UI/UIToolkit.h"
+#include "FrameworkAOT/Utility/Util.h"
+#include "Plugins/script/SDK/NorvaneSupportAndroid.h"
 #include "LaunchHarness.h"
+#include "devgate/DevGateServer.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
@@ -78,6 +87,58 @@ TEST_F(ProcedureLaunchTest, AFullDiskAtTheFirstLaunchIsARetryAlertNamingItAndThe
     EXPECT_EQ(launchView->alerts[0], "Init resource failed : No space left on device.");
     EXPECT_EQ(ZKTest::ReadFile(data / "version.txt"), "1.0.0");
     EXPECT_EQ(ZKTest::ReadFile(data / "transform_version.txt"), "1.0.0");
+}
+
+TEST_F(ProcedureLaunchTest, TheUICamerasDrawOverTheGameWithTheSecondRenderer) {
+    StartLaunch();
+    ASSERT_EQ(Current(), kLaunch);
+    using Engine::CameraRenderPipelineData;
+    auto& ui = Engine::UI::UIToolkit::Current();
+    Engine::Camera& stage = ui.StageCamera();
+    EXPECT_EQ(stage.GetSceneObject()->Name(), "Stage Camera");
+    EXPECT_EQ(CameraRenderPipelineData::Of(stage).RenderType(), Engine::CameraRenderType::Overlay);
+    EXPECT_EQ(CameraRenderPipelineData::Of(stage).RendererIndex(), 1);
+
+    // A camera the toolkit makes later, and a new stage camera after the first was destroyed, are set up alike;
+    // a camera made elsewhere is not a UI camera.
+    ASSERT_TRUE(RunUntilProcedure(kInit));
+    Engine::Camera& later = ui.CreateCamera("UI Texture Camera");
+    EXPECT_EQ(CameraRenderPipelineData::Of(later).RenderType(), Engine::CameraRenderType::Overlay);
+    EXPECT_EQ(CameraRenderPipelineData::Of(later).RendererIndex(), 1);
+    Engine::Object::DestroyImmediate(stage.GetSceneObject());
+    Engine::Camera& again = ui.StageCamera();
+    EXPECT_NE(&again, &stage);
+    EXPECT_EQ(CameraRenderPipelineData::Of(again).RenderType(), Engine::CameraRenderType::Overlay);
+    EXPECT_EQ(CameraRenderPipelineData::Of(again).RendererIndex(), 1);
+    auto game = Engine::SceneObject::Create("Game Camera");
+    Engine::Camera* gameCamera = game->AddComponent<Engine::Camera>();
+    EXPECT_EQ(CameraRenderPipelineData::Of(*gameCamera).RenderType(), Engine::CameraRenderType::Base);
+    EXPECT_EQ(CameraRenderPipelineData::Of(*gameCamera).RendererIndex(), CameraRenderPipelineData::kDefaultRenderer);
+}
+
+TEST_F(ProcedureLaunchTest, TheGateIsAskedWithTheInstallationsDeviceIdSoItsWhiteListCanHoldIt) {
+    tree.dir.Write("app/channel.csc", "eyJHYW1lSWQiOjQyfQ==");  // {"GameId":42}: the publisher SDK starts
+    // The SDK's state is the process's: this launch starts it as a new process would, and it is let go after.
+    auto resetSdk = [] {
+        ZK::Game::InitSdk::Reset();
+        ZK::Game::SdkConfig::Reset();
+        norvanesdk::NorvaneSupportAndroid::ResetInstance();
+        Norvane::Util::s_SDKGetDeviceIDFunc = nullptr;
+    };
+    StartLaunch(true, resetSdk);
+    const bool launched = RunUntilProcedure(kLoad);
+    resetSdk();
+    ASSERT_TRUE(launched);
+    const std::vector<std::string> bodies = GateBodies();
+    ASSERT_FALSE(bodies.empty());
+    const std::string deviceId = nlohmann::json::parse(bodies.front()).value("device_id", "");
+    // The id the simulated host made for this installation and keeps in its data folder.
+    EXPECT_EQ(deviceId, ZKTest::ReadFile(std::filesystem::path(Engine::Application::PersistentDataPath()) /
+                                         Engine::JavaSdkSimulator::kDeviceIdFile));
+    EXPECT_NE(deviceId, "0x0");
+    DevGate::GatePolicy policy;
+    policy.whiteDeviceIds = {deviceId};
+    EXPECT_EQ(DevGate::DevGateServer::Answer(policy, bodies.front())->value("isWhiteDevice", false), true);
 }
 
 TEST_F(ProcedureLaunchTest, TheSplashEntranceGoesStraightToTheResourceStartUpWithoutAView) {

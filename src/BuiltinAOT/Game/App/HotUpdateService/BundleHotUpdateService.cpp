@@ -23,6 +23,14 @@ namespace {
 constexpr const char* kMismatch = "资源下载系统和资源管理系统不匹配！";
 
 
+// The bundle resource manager's status text as a result: "complete." is the work finished, a success; any other
+// text (a cancellation's) is the failure.
+IHotUpdateService::HotUpdateStepResult StatusResult(std::string status) {
+    if (status == BundleResourceMgr::SCompleteStatus)
+        return IHotUpdateService::HotUpdateStepResult::MakeSucceedResult();
+    return IHotUpdateService::HotUpdateStepResult(std::move(status));
+}
+
 // The error text of a finished operation; never empty for a failure, so that it cannot read as success.
 std::string ErrorOf(const Engine::Bundles::AsyncOperationBase& operation, const char* fallback) {
     return operation.Error().empty() ? std::string(fallback) : operation.Error();
@@ -88,6 +96,10 @@ Engine::Task<IHotUpdateService::HotUpdateStepResult> BundleHotUpdateService::Upd
     std::optional<std::string> version, int autoRetryTimes) {
     const int tries = std::max(1, autoRetryTimes);
     const std::string target = version ? *version : GameVersionService::Instance()->RemoteVersion().ToString();
+    // The video package's manifest is fetched while the main package's is updated; it becomes the active one
+    // only after that, as below, and not at all when the main package's update fails.
+    if (auto video = FindPackage(BundleResourceMgr::SVideoPackage))
+        video->PrefetchPackageManifest(target, SManifestTimeoutSeconds);
     HotUpdateStepResult result = co_await UpdatePackageManifestAsync(BundleResourceMgr::SDefaultPackage, target, tries);
     if (!result.IsSucceed()) co_return result;
     if (!FindPackage(BundleResourceMgr::SVideoPackage)) {
@@ -191,7 +203,7 @@ Engine::Task<IHotUpdateService::HotUpdateStepResult> BundleHotUpdateService::Upd
 
 Engine::Task<IHotUpdateService::HotUpdateStepResult> BundleHotUpdateService::ClearUselessCache() {
     std::string status = co_await Manager().ClearExpiredCacheFileAsync();
-    co_return HotUpdateStepResult(std::move(status));
+    co_return StatusResult(std::move(status));
 }
 
 Engine::Task<IHotUpdateService::HotUpdateStepResult> BundleHotUpdateService::DownloadNonUrgentRes() {
@@ -203,7 +215,7 @@ Engine::Task<IHotUpdateService::HotUpdateStepResult> BundleHotUpdateService::Dow
     if (versions->PreDownloadVersion().IsValid())
         preDownload = std::vector<std::string>{versions->PreDownloadVersion().ToString()};
     std::string status = co_await Manager().DownloadNonUrgentRes(std::nullopt, backGround, preDownload);
-    co_return HotUpdateStepResult(std::move(status));
+    co_return StatusResult(std::move(status));
 }
 
 Engine::Task<IHotUpdateService::HotUpdateStepResult> BundleHotUpdateService::StopDownloadNonUrgentRes() {

@@ -137,6 +137,8 @@ public:
     void AbortLoadingTask() override;
 
     // ---- Dynamic resources, pre-download, background download and cache ----
+    // The status text of DownloadNonUrgentRes and ClearExpiredCacheFileAsync when their work finished.
+    static constexpr const char* SCompleteStatus = "complete.";
     // The on-demand download of "main" then "video", then the background-update version (recorded in the
     // stored preference "BackGroundUpdateVersion" once complete), then the pre-download versions. Answers
     // "complete.", or the cancellation text after AbortLoadingTask.

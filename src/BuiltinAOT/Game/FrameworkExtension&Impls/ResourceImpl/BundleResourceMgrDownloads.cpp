@@ -70,7 +70,7 @@ Engine::Task<std::string> BundleResourceMgr::DownloadNonUrgentRes(
             NativeLog(Engine::Format("PreDownload end, use time:{0} seconds.",
                                      static_cast<float>(Engine::Time::RealtimeSinceStartupAsDouble() - begin)));
         }
-        co_return "complete.";
+        co_return SCompleteStatus;
     } catch (const OperationCanceledException& e) {
         co_return Engine::Format("DownloadNonUrgentRes Operation Canceled. {0}",
                                  std::string("OperationCanceledException: ") + e.what());
@@ -141,7 +141,7 @@ Engine::Task<std::string> BundleResourceMgr::DownloadDynamicResAsync() {
         videoDownloader->Begin();
         co_await videoDownloader->WithCancellation(token);
     }
-    co_return "complete.";
+    co_return SCompleteStatus;
 }
 
 void BundleResourceMgr::EnsureHaveAssets(const std::string& assetPath) {
@@ -227,7 +227,7 @@ Engine::Task<std::string> BundleResourceMgr::ClearExpiredCacheFileAsync() {
             auto bundles = package->ClearCacheFilesAsync(Bundles::EFileClearMode::ClearUnusedBundleFiles);
             co_await bundles->WithCancellation(token);
         }
-        co_return "complete.";
+        co_return SCompleteStatus;
     } catch (const OperationCanceledException&) {
         co_return "canceled";
     }

@@ -96,6 +96,42 @@ TEST_F(BundleHotUpdateServiceTest, UpdateManifestBringsBothPackagesToTheRemoteVe
     EXPECT_EQ(hintView->hints, (std::vector<std::string>{"hide", "hide"}));
 }
 
+TEST_F(BundleHotUpdateServiceTest, TheVideoManifestIsFetchedBesideTheMainOneAndBecomesActiveOnlyAfterIt) {
+    tree.Pack("1.0.1", false);
+    Engine::Bundles::ContentFault slow;  // the main manifest takes a while
+    slow.files = "main_1.0.1.manifest";
+    slow.delayMs = 600;
+    servers[0]->AddFault(slow);
+    StartService();
+    auto task = service->UpdateManifest("1.0.1", 3);
+    // The video package's manifest is asked for while the main package's is still on its way; neither changes.
+    ASSERT_TRUE(Pump([&] { return servers[0]->RequestCount("video_1.0.1.manifest") > 0; }));
+    EXPECT_EQ(VersionOf("main"), "1.0.0");
+    EXPECT_EQ(VersionOf("video"), "1.0.0");
+    auto result = Run(std::move(task));
+    EXPECT_TRUE(result.IsSucceed()) << result.ErrMsg.value_or("");
+    EXPECT_EQ(VersionOf("main"), "1.0.1");
+    EXPECT_EQ(VersionOf("video"), "1.0.1");
+    EXPECT_EQ(servers[0]->RequestCount("video_1.0.1.manifest"), 1u) << "the update took the fetch over";
+}
+
+TEST_F(BundleHotUpdateServiceTest, AVideoManifestFetchedAheadThatFailedIsTriedAgainOnTheSameHost) {
+    tree.Pack("1.0.1", false);
+    Engine::Bundles::ContentFault once;
+    once.files = "video_1.0.1.manifest";
+    once.status = 503;
+    once.first = 1;
+    servers[0]->AddFault(once);
+    StartService();
+    auto result = Run(service->UpdateManifest("1.0.1", 3));
+    EXPECT_TRUE(result.IsSucceed()) << result.ErrMsg.value_or("");
+    EXPECT_EQ(VersionOf("video"), "1.0.1");
+    // The fetch ahead failed; the video update's own first try went to the first host again.
+    EXPECT_EQ(servers[0]->RequestCount("video_1.0.1.manifest"), 2u);
+    EXPECT_EQ(servers[1]->RequestCount("video_1.0.1.manifest"), 0u);
+    EXPECT_EQ(hintView->hints, (std::vector<std::string>{"hide", "hide"})) << "no try of the update failed";
+}
+
 TEST_F(BundleHotUpdateServiceTest, AFailingMainManifestEndsTheStepAfterItsTriesWithoutTouchingVideo) {
     StartService();
     struct Case {
@@ -174,6 +210,28 @@ TEST_F(BundleHotUpdateServiceTest, AFailedMainDownloadStopsTheVideoDownloadBefor
     EXPECT_EQ(progressAfterAnswer, 0);
     EXPECT_FALSE(fs::exists(tree.CacheFolder("video") / "BundleFiles" / tree.FileOf("intro", "1.0.1", "video")));
     EXPECT_TRUE(mgr->IsNeedDownloadFromRemote("Assets/Common/shared.txt"));
+}
+
+TEST_F(BundleHotUpdateServiceTest, TheManagersFinishedWorkReadsAsASuccessAndACancellationAsAFailure) {
+    StartService();
+    const auto cleared = Run(service->ClearUselessCache());
+    EXPECT_TRUE(cleared.IsSucceed()) << cleared.ErrMsg.value_or("");
+    const auto downloaded = Run(service->DownloadNonUrgentRes());
+    EXPECT_TRUE(downloaded.IsSucceed()) << downloaded.ErrMsg.value_or("");
+
+    // Cancelled: the manager's text is the failure.
+    auto hang = Engine::Bundles::ContentFault{};
+    hang.files = "dyn_*";
+    hang.delayMs = 20000;
+    for (auto& f : {"dyn_a", "dyn_b"}) fs::remove(tree.CacheFolder("main") / "BundleFiles" / tree.FileOf(f, "1.0.0"));
+    for (auto& server : servers) server->AddFault(hang);
+    auto task = service->DownloadNonUrgentRes();
+    ASSERT_TRUE(Pump([&] { return mgr->DynamicResDownloader() != nullptr; }));
+    mgr->AbortLoadingTask();
+    const auto cancelled = Run(std::move(task));
+    EXPECT_FALSE(cancelled.IsSucceed());
+    EXPECT_NE(cancelled.ErrMsg.value_or("").find("DownloadNonUrgentRes Operation Canceled."), std::string::npos)
+        << cancelled.ErrMsg.value_or("");
 }
 
 TEST_F(BundleHotUpdateServiceTest, UpdateManifestAndUpdateFilesSkipAMissingVideoPackage) {
