@@ -170,8 +170,9 @@ std::vector<BundleFile::Source> AddAssets(const PackageRun& run, const BundleSpe
         auto type = run.d.types.find(Lower(Extension(a)));
         const std::string typeName = run.p.rawFiles ? "RawFile" : (type == run.d.types.end() ? "Binary" : type->second);
         sources.push_back({a, typeName, run.options.assetFolder / a});
-        data.assets.push_back(
-            {a, b.name, typeName, HashStream::Sha256Hex(*BundleFileIO::Read(run.options.assetFolder / a, ~0ull))});
+        const auto bytes = BundleFileIO::Read(run.options.assetFolder / a, ~0ull);
+        if (!bytes) throw BundleError("cannot read " + (run.options.assetFolder / a).string());
+        data.assets.push_back({a, b.name, typeName, HashStream::Sha256Hex(*bytes)});
     }
     return sources;
 }
