@@ -342,36 +342,41 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
         Finish(std::move(t), WebRequestResult::ConnectionError, std::move(text));
     }
 
-    // Builds the easy handle of a request; on failure the transfer is finished with the reason.
-    void Start(Pending&& item, std::unordered_map<CURL*, std::unique_ptr<Transfer>>& active) {
-        if (item.request->AbortRequested()) return DeliverAborted(std::move(item.request), std::move(item.onComplete));
+    // Keeps the first failure of a run of curl_easy_setopt calls; the calls after it still run.
+    struct FirstFailure {
+        CURLcode code = CURLE_OK;
+        void operator()(CURLcode c) {
+            if (code == CURLE_OK) code = c;
+        }
+    };
 
+    // The transfer of a pending request, which takes the request and its completion over.
+    static std::unique_ptr<Transfer> NewTransfer(Pending&& item) {
         auto t = std::make_unique<Transfer>();
         t->request = std::move(item.request);
         t->onComplete = std::move(item.onComplete);
-        const WebRequest& request = *t->request;
-        t->maxBytes = request.m_MaxResponseBytes;
+        t->maxBytes = t->request->m_MaxResponseBytes;
+        return t;
+    }
 
-        if (request.m_DownloadPath) {
-            t->target = *request.m_DownloadPath;
-            t->partPath = *t->target;
-            t->partPath += ".part";
-            t->file = std::fopen(t->partPath.c_str(), "wbe");
-            if (!t->file) {
-                auto text = "Cannot open file " + t->partPath.string() + " for writing: " + SystemMessage(errno);
-                return Finish(std::move(t), WebRequestResult::DataProcessingError, std::move(text));
-            }
-            t->partExists = true;
-        }
+    // Opens the ".part" file beside a download's target; the reason when it cannot be opened.
+    static std::optional<std::string> OpenPartFile(Transfer& t) {
+        const WebRequest& request = *t.request;
+        if (!request.m_DownloadPath) return std::nullopt;
+        t.target = *request.m_DownloadPath;
+        t.partPath = *t.target;
+        t.partPath += ".part";
+        t.file = std::fopen(t.partPath.c_str(), "wbe");
+        if (!t.file) return "Cannot open file " + t.partPath.string() + " for writing: " + SystemMessage(errno);
+        t.partExists = true;
+        return std::nullopt;
+    }
 
-        t->easy = curl_easy_init();
-        if (!t->easy) return Finish(std::move(t), WebRequestResult::ConnectionError, "Cannot create the request");
-
-        CURL* e = t->easy;
-        CURLcode failed = CURLE_OK;
-        auto set = [&](CURLcode code) {
-            if (failed == CURLE_OK) failed = code;
-        };
+    // The address, the schemes and redirects allowed, certificate checks, the callbacks, content decoding, the
+    // time-out and the largest answer announced.
+    void SetConnectionOptions(Transfer& t, FirstFailure& set) {
+        const WebRequest& request = *t.request;
+        CURL* e = t.easy;
         set(curl_easy_setopt(e, CURLOPT_URL, request.m_Url.c_str()));
         set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedSchemes));
         set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes));
@@ -384,29 +389,34 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
             set(curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob));
         }
         set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
-        set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer));
+        set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
         set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader));
-        set(curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get()));
+        set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
         set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite));
-        set(curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get()));
+        set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
         set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""));
         set(curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(request.m_Timeout)));
-        if (t->maxBytes) {
+        if (t.maxBytes) {
             // An announced Content-Length past the limit ends the request before any body arrives.
-            const auto announced = static_cast<curl_off_t>(std::min<std::uint64_t>(t->maxBytes, INT64_MAX));
+            const auto announced = static_cast<curl_off_t>(std::min<std::uint64_t>(t.maxBytes, INT64_MAX));
             set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, announced));
         }
+    }
 
+    // The method, and the body that the transfer keeps for it.
+    static void SetMethodAndBody(Transfer& t, FirstFailure& set) {
+        const WebRequest& request = *t.request;
+        CURL* e = t.easy;
         const std::string& method = request.m_Method;
-        if (request.m_UploadBody) t->body = *request.m_UploadBody;
+        if (request.m_UploadBody) t.body = *request.m_UploadBody;
         if (method == "HEAD") {
             set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
         } else if (request.m_UploadBody || method == "POST") {
             // POSTFIELDS keeps a pointer: the transfer owns the bytes until it ends. A POST without
             // a body still says "Content-Length: 0".
             static const char kEmpty[] = "";
-            const char* bytes = t->body.empty() ? kEmpty : reinterpret_cast<const char*>(t->body.data());
-            set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size())));
+            const char* bytes = t.body.empty() ? kEmpty : reinterpret_cast<const char*>(t.body.data());
+            set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size())));
             set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, bytes));
             if (method != "POST") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
         } else if (method == "GET") {
@@ -414,17 +424,20 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
         } else {
             set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
         }
+    }
 
+    // The caller's headers, and an empty Content-Type when the caller set none.
+    static void SetHeaders(Transfer& t, FirstFailure& set) {
         bool hasContentType = false;
         auto append = [&](const std::string& line) {
-            curl_slist* next = curl_slist_append(t->headers, line.c_str());
+            curl_slist* next = curl_slist_append(t.headers, line.c_str());
             if (!next) {
                 set(CURLE_OUT_OF_MEMORY);
                 return;
             }
-            t->headers = next;
+            t.headers = next;
         };
-        for (const auto& [name, value] : request.m_Headers) {
+        for (const auto& [name, value] : t.request->m_Headers) {
             std::string lower;
             for (char c : name) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
             if (lower == "content-type") hasContentType = true;
@@ -433,12 +446,12 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
         }
         // Without a Content-Type of the caller's, curl would claim a form for every body.
         if (!hasContentType) append("Content-Type:");
-        set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers));
+        set(curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headers));
+    }
 
-        if (failed != CURLE_OK) {
-            auto text = std::string("Cannot set up the request: ") + curl_easy_strerror(failed);
-            return Finish(std::move(t), WebRequestResult::ConnectionError, std::move(text));
-        }
+    // Hands the set-up transfer to the multi handle; on failure the transfer is finished with the reason.
+    void Enlist(std::unique_ptr<Transfer> t, std::unordered_map<CURL*, std::unique_ptr<Transfer>>& active) {
+        CURL* e = t->easy;
         CURLMcode added = curl_multi_add_handle(multi, e);
         if (added != CURLM_OK) {
             auto text = std::string("Cannot start the request: ") + curl_multi_strerror(added);
@@ -446,6 +459,25 @@ struct WebRequestService::Core : std::enable_shared_from_this<Core> {
         }
         t->multi = multi;
         active.emplace(e, std::move(t));
+    }
+
+    // Builds the easy handle of a request; on failure the transfer is finished with the reason.
+    void Start(Pending&& item, std::unordered_map<CURL*, std::unique_ptr<Transfer>>& active) {
+        if (item.request->AbortRequested()) return DeliverAborted(std::move(item.request), std::move(item.onComplete));
+        std::unique_ptr<Transfer> t = NewTransfer(std::move(item));
+        if (auto failure = OpenPartFile(*t))
+            return Finish(std::move(t), WebRequestResult::DataProcessingError, std::move(failure));
+        t->easy = curl_easy_init();
+        if (!t->easy) return Finish(std::move(t), WebRequestResult::ConnectionError, "Cannot create the request");
+        FirstFailure set;
+        SetConnectionOptions(*t, set);
+        SetMethodAndBody(*t, set);
+        SetHeaders(*t, set);
+        if (set.code != CURLE_OK) {
+            auto text = std::string("Cannot set up the request: ") + curl_easy_strerror(set.code);
+            return Finish(std::move(t), WebRequestResult::ConnectionError, std::move(text));
+        }
+        Enlist(std::move(t), active);
     }
 
     // The network thread.

@@ -90,6 +90,209 @@ void CopyFileAtomic(const fs::path& from, const fs::path& to, const fs::path& te
     BundleFileIO::WriteAtomic(to, *bytes, temp);
 }
 
+using BundleSpec = BundlePacker::BundleSpec;
+using PackageSpec = BundlePacker::PackageSpec;
+using Description = BundlePacker::Description;
+using Options = BundlePacker::Options;
+using Report = BundlePacker::Report;
+
+// What the steps of one package's pack share.
+struct PackageRun {
+    const Description& d;
+    const PackageSpec& p;
+    const Options& options;
+    Report& report;
+    fs::path outDir;  // the package's content-network folder
+    fs::path temp;    // the package's working folder inside it, removed at the end
+};
+
+// The manifest, its hash file and its signature file: their names and contents, in that order.
+struct ManifestFiles {
+    std::string names[3];
+    std::string contents[3];
+};
+
+// Every regular file below the asset folder, by relative path with '/', sorted.
+std::vector<std::string> ListAssets(const fs::path& assetFolder) {
+    std::error_code ec;
+    if (!fs::is_directory(assetFolder, ec))
+        throw BundleError("asset folder " + assetFolder.string() + " does not exist");
+    std::vector<std::string> all;
+    for (auto it = fs::recursive_directory_iterator(assetFolder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_regular_file()) all.push_back(fs::relative(it->path(), assetFolder).generic_string());
+    }
+    if (ec) throw BundleError("cannot list " + assetFolder.string() + ": " + ec.message());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// The assets that the bundle's patterns pick from `all`, each once, sorted. A pattern without wildcards must name an
+// asset; a bundle picks at least one asset, and a bundle of a raw-file package exactly one.
+std::vector<std::string> PickAssets(const PackageSpec& p, const BundleSpec& b, const std::vector<std::string>& all) {
+    const std::string where = "package \"" + p.name + "\", bundle \"" + b.name + "\"";
+    std::vector<std::string> picked;
+    for (const auto& pattern : b.assets) {
+        bool any = false;
+        for (const auto& path : all)
+            if (PathGlob::Match(pattern, path)) {
+                any = true;
+                if (std::find(picked.begin(), picked.end(), path) == picked.end()) picked.push_back(path);
+            }
+        if (!any && !PathGlob::HasWildcards(pattern))
+            throw BundleError(where + ": asset \"" + pattern + "\" does not exist");
+    }
+    if (picked.empty()) throw BundleError(where + ": its patterns match no asset");
+    std::sort(picked.begin(), picked.end());
+    if (p.rawFiles && picked.size() != 1)
+        throw BundleError(where + ": a raw-file bundle holds exactly one file, not " + std::to_string(picked.size()));
+    return picked;
+}
+
+// Records `bundle` as the owner of each picked asset (owner: asset -> bundle); an asset that another bundle of the
+// package holds already is an error.
+void ClaimAssets(std::map<std::string, std::string>& owner, const std::vector<std::string>& picked,
+                 const std::string& bundle) {
+    for (const auto& a : picked) {
+        auto [it, fresh] = owner.emplace(a, bundle);
+        if (!fresh)
+            throw BundleError("asset \"" + a + "\" is claimed by bundles \"" + it->second + "\" and \"" + bundle +
+                              "\"");
+    }
+}
+
+// The picked assets as the sources of the bundle's file, each with its type name; adds their entries to the
+// manifest data.
+std::vector<BundleFile::Source> AddAssets(const PackageRun& run, const BundleSpec& b,
+                                          const std::vector<std::string>& picked, ManifestData& data) {
+    std::vector<BundleFile::Source> sources;
+    for (const auto& a : picked) {
+        auto type = run.d.types.find(Lower(Extension(a)));
+        const std::string typeName = run.p.rawFiles ? "RawFile" : (type == run.d.types.end() ? "Binary" : type->second);
+        sources.push_back({a, typeName, run.options.assetFolder / a});
+        const auto bytes = BundleFileIO::Read(run.options.assetFolder / a, ~0ull);
+        if (!bytes) throw BundleError("cannot read " + (run.options.assetFolder / a).string());
+        data.assets.push_back({a, b.name, typeName, HashStream::Sha256Hex(*bytes)});
+    }
+    return sources;
+}
+
+// Writes the bundle's file at `building`: the one raw file as it is, or the bundle format after the package's
+// prefix. Gives the extension that the file's final name takes.
+std::string WriteBundleFile(const PackageRun& run, const BundleSpec& b, const std::vector<std::string>& picked,
+                            const std::vector<BundleFile::Source>& sources, const fs::path& building) {
+    if (run.p.rawFiles) {
+        CopyFileAtomic(sources[0].file, building, run.temp);
+        std::string extension = Extension(picked[0]);
+        if (FileNameRules::CheckFileName("x" + extension).Failed()) extension.clear();
+        return extension;
+    }
+    BundleFile::Write(building, Prefix(b.name, run.p.prefixSize), sources);
+    return ".bundle";
+}
+
+// Packs one bundle into the package folder, under a name made of the bundle's and its content's hash; adds its
+// assets to the manifest data and gives its manifest entry.
+BundleInfo PackBundle(const PackageRun& run, const BundleSpec& b, const std::vector<std::string>& picked,
+                      ManifestData& data) {
+    const fs::path building = run.temp / (Sanitize(b.name) + ".building");
+    const std::vector<BundleFile::Source> sources = AddAssets(run, b, picked, data);
+    const std::string extension = WriteBundleFile(run, b, picked, sources, building);
+    const auto digest = HashStream::OfFile(building, run.p.prefixSize);
+    BundleInfo info;
+    info.name = b.name;
+    info.fileName = Sanitize(b.name) + "_" + digest.sha256.substr(0, 16) + extension;
+    info.size = digest.size;
+    info.crc = digest.crc32;
+    info.sha256 = digest.sha256;
+    info.tags = b.tags;
+    info.dependencies = b.dependencies;
+    std::error_code ec;
+    fs::rename(building, run.outDir / info.fileName, ec);
+    if (ec) throw BundleError("cannot write " + (run.outDir / info.fileName).string() + ": " + ec.message());
+    run.report.written.push_back(run.outDir / info.fileName);
+    return info;
+}
+
+// The manifest's text, its hash and its signature, under the package version's file names.
+ManifestFiles SignManifest(const PackageManifest& manifest, const PackageSpec& p, const std::string& privateKeyPem) {
+    const std::string manifestBytes = manifest.ToJson();
+    const std::string hash = PackageManifest::HashText(manifestBytes);
+    const std::string signature = ManifestSignature::Sign(privateKeyPem, manifestBytes) + "\n";
+    return {{FileNameRules::ManifestFileName(p.name, p.version), FileNameRules::HashFileName(p.name, p.version),
+             FileNameRules::SignatureFileName(p.name, p.version)},
+            {manifestBytes, hash, signature}};
+}
+
+// Writes the manifest's three files into `dir`: the signature, then the hash, then the manifest.
+void WriteManifestFiles(const fs::path& dir, const ManifestFiles& files, const fs::path& temp, Report& report) {
+    for (int i = 2; i >= 0; --i) {
+        BundleFileIO::WriteAtomic(dir / files.names[i], files.contents[i], temp);
+        report.written.push_back(dir / files.names[i]);
+    }
+}
+
+// Copies the bundles that carry one of the package's built-in tags into the app package's folder `appDir`; gives
+// the list of what it copied.
+json CopyBuiltinBundles(const PackageRun& run, const PackageManifest& manifest, const fs::path& appDir) {
+    json files = json::array();
+    for (const BundleInfo& b : manifest.Bundles()) {
+        if (!b.HasAnyTag(run.p.buildinTags)) continue;
+        const fs::path to = appDir / FileNameRules::StoredName(b.fileName, run.p.appendFileExtension);
+        CopyFileAtomic(run.outDir / b.fileName, to, run.temp);
+        run.report.written.push_back(to);
+        files.push_back({{"bundle", b.name}, {"file", b.fileName}, {"size", b.size}, {"sha256", b.sha256}});
+    }
+    return files;
+}
+
+// The app package's built-in copy of the package: its folder emptied of an older copy, the built-in bundles, the
+// manifest files, the list of built-in files, and the public key beside the platforms' folders.
+void WriteAppCopy(const PackageRun& run, const PackageManifest& manifest, const ManifestFiles& manifestFiles,
+                  const std::string& publicKey) {
+    const fs::path appDir = run.options.appFolder / "Bundles" / run.d.platform / run.p.name;
+    std::error_code ec;
+    fs::create_directories(appDir, ec);
+    for (const auto& entry : fs::directory_iterator(appDir, ec))  // a rebuild replaces the old copy
+        if (entry.is_regular_file()) fs::remove(entry.path(), ec);
+    const json files = CopyBuiltinBundles(run, manifest, appDir);
+    WriteManifestFiles(appDir, manifestFiles, run.temp, run.report);
+    const json list = {{"format", 1}, {"package", run.p.name}, {"version", run.p.version}, {"files", files}};
+    BundleFileIO::WriteAtomic(appDir / BuildinFileSystem::kListFileName, list.dump(1) + "\n", run.temp);
+    run.report.written.push_back(appDir / BuildinFileSystem::kListFileName);
+    const fs::path keyFile = run.options.appFolder / "Bundles" / BundlePacker::kPublicKeyFileName;
+    BundleFileIO::WriteAtomic(keyFile, publicKey, run.temp);
+}
+
+// Packs one package: its bundles, its signed manifest, and its built-in copy when there is an app folder.
+void PackPackage(const Description& d, const PackageSpec& p, const Options& options, const std::string& publicKey,
+                 const std::vector<std::string>& all, Report& report) {
+    const fs::path outDir = options.outFolder / "Bundles" / d.platform / p.name;
+    PackageRun run{d, p, options, report, outDir, outDir / ".pack-temp"};
+    std::error_code ec;
+    fs::create_directories(run.temp, ec);
+    if (ec) throw BundleError("cannot create " + run.temp.string() + ": " + ec.message());
+
+    ManifestData data;
+    data.package = p.name;
+    data.version = p.version;
+    data.bundleOffset = p.prefixSize;
+    data.rawFiles = p.rawFiles;
+    std::map<std::string, std::string> owner;  // asset -> bundle
+    for (const BundleSpec& b : p.bundles) {
+        const std::vector<std::string> picked = PickAssets(p, b, all);
+        ClaimAssets(owner, picked, b.name);
+        BundleInfo info = PackBundle(run, b, picked, data);
+        data.bundles.push_back(std::move(info));
+    }
+
+    PackageManifest manifest(std::move(data));  // validates names, dependencies, ...
+    const ManifestFiles files = SignManifest(manifest, p, options.privateKeyPem);
+    WriteManifestFiles(outDir, files, run.temp, report);
+    if (!options.appFolder.empty()) WriteAppCopy(run, manifest, files, publicKey);
+    fs::remove_all(run.temp, ec);
+}
+
 }  // namespace
 
 BundlePacker::Description BundlePacker::Description::FromJson(const std::string& jsonText) {
@@ -156,123 +359,8 @@ BundlePacker::Description BundlePacker::Description::FromJson(const std::string&
 BundlePacker::Report BundlePacker::Pack(const Description& d, const Options& options) {
     Report report;
     const std::string publicKey = ManifestSignature::PublicKeyOf(options.privateKeyPem);
-    std::error_code ec;
-    if (!fs::is_directory(options.assetFolder, ec)) throw BundleError("asset folder " + options.assetFolder.string() + " does not exist");
-
-    // Every regular file below the asset folder, by relative path with '/'.
-    std::vector<std::string> all;
-    for (auto it = fs::recursive_directory_iterator(options.assetFolder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_regular_file()) all.push_back(fs::relative(it->path(), options.assetFolder).generic_string());
-    }
-    if (ec) throw BundleError("cannot list " + options.assetFolder.string() + ": " + ec.message());
-    std::sort(all.begin(), all.end());
-
-    for (const PackageSpec& p : d.packages) {
-        const fs::path outDir = options.outFolder / "Bundles" / d.platform / p.name;
-        const fs::path temp = outDir / ".pack-temp";
-        fs::create_directories(temp, ec);
-        if (ec) throw BundleError("cannot create " + temp.string() + ": " + ec.message());
-
-        ManifestData data;
-        data.package = p.name;
-        data.version = p.version;
-        data.bundleOffset = p.prefixSize;
-        data.rawFiles = p.rawFiles;
-        std::map<std::string, std::string> owner;  // asset -> bundle
-        for (const BundleSpec& b : p.bundles) {
-            const std::string where = "package \"" + p.name + "\", bundle \"" + b.name + "\"";
-            std::vector<std::string> picked;
-            for (const auto& pattern : b.assets) {
-                bool any = false;
-                for (const auto& path : all)
-                    if (PathGlob::Match(pattern, path)) {
-                        any = true;
-                        if (std::find(picked.begin(), picked.end(), path) == picked.end()) picked.push_back(path);
-                    }
-                if (!any && !PathGlob::HasWildcards(pattern))
-                    throw BundleError(where + ": asset \"" + pattern + "\" does not exist");
-            }
-            if (picked.empty()) throw BundleError(where + ": its patterns match no asset");
-            std::sort(picked.begin(), picked.end());
-            if (p.rawFiles && picked.size() != 1)
-                throw BundleError(where + ": a raw-file bundle holds exactly one file, not " + std::to_string(picked.size()));
-            for (const auto& a : picked) {
-                auto [it, fresh] = owner.emplace(a, b.name);
-                if (!fresh) throw BundleError("asset \"" + a + "\" is claimed by bundles \"" + it->second + "\" and \"" + b.name + "\"");
-            }
-
-            const fs::path building = temp / (Sanitize(b.name) + ".building");
-            std::vector<BundleFile::Source> sources;
-            for (const auto& a : picked) {
-                auto type = d.types.find(Lower(Extension(a)));
-                const std::string typeName = p.rawFiles ? "RawFile" : (type == d.types.end() ? "Binary" : type->second);
-                sources.push_back({a, typeName, options.assetFolder / a});
-                data.assets.push_back(
-                    {a, b.name, typeName, HashStream::Sha256Hex(*BundleFileIO::Read(options.assetFolder / a, ~0ull))});
-            }
-            std::string extension = ".bundle";
-            if (p.rawFiles) {
-                auto bytes = BundleFileIO::Read(sources[0].file, ~0ull);
-                if (!bytes) throw BundleError("cannot read " + sources[0].file.string());
-                BundleFileIO::WriteAtomic(building, *bytes, temp);
-                extension = Extension(picked[0]);
-                if (FileNameRules::CheckFileName("x" + extension).Failed()) extension.clear();
-            } else {
-                BundleFile::Write(building, Prefix(b.name, p.prefixSize), sources);
-            }
-            const auto digest = HashStream::OfFile(building, p.prefixSize);
-            BundleInfo info;
-            info.name = b.name;
-            info.fileName = Sanitize(b.name) + "_" + digest.sha256.substr(0, 16) + extension;
-            info.size = digest.size;
-            info.crc = digest.crc32;
-            info.sha256 = digest.sha256;
-            info.tags = b.tags;
-            info.dependencies = b.dependencies;
-            fs::rename(building, outDir / info.fileName, ec);
-            if (ec) throw BundleError("cannot write " + (outDir / info.fileName).string() + ": " + ec.message());
-            report.written.push_back(outDir / info.fileName);
-            data.bundles.push_back(std::move(info));
-        }
-
-        PackageManifest manifest(std::move(data));  // validates names, dependencies, ...
-        const std::string manifestBytes = manifest.ToJson();
-        const std::string hash = PackageManifest::HashText(manifestBytes);
-        const std::string signature = ManifestSignature::Sign(options.privateKeyPem, manifestBytes) + "\n";
-        const std::string names[3] = {FileNameRules::ManifestFileName(p.name, p.version),
-                                      FileNameRules::HashFileName(p.name, p.version),
-                                      FileNameRules::SignatureFileName(p.name, p.version)};
-        const std::string* contents[3] = {&manifestBytes, &hash, &signature};
-        for (int i = 2; i >= 0; --i) {
-            BundleFileIO::WriteAtomic(outDir / names[i], *contents[i], temp);
-            report.written.push_back(outDir / names[i]);
-        }
-
-        if (!options.appFolder.empty()) {
-            const fs::path appDir = options.appFolder / "Bundles" / d.platform / p.name;
-            fs::create_directories(appDir, ec);
-            for (const auto& entry : fs::directory_iterator(appDir, ec))  // a rebuild replaces the old copy
-                if (entry.is_regular_file()) fs::remove(entry.path(), ec);
-            json files = json::array();
-            for (const BundleInfo& b : manifest.Bundles()) {
-                if (!b.HasAnyTag(p.buildinTags)) continue;
-                const fs::path to = appDir / FileNameRules::StoredName(b.fileName, p.appendFileExtension);
-                CopyFileAtomic(outDir / b.fileName, to, temp);
-                report.written.push_back(to);
-                files.push_back({{"bundle", b.name}, {"file", b.fileName}, {"size", b.size}, {"sha256", b.sha256}});
-            }
-            for (int i = 2; i >= 0; --i) {
-                BundleFileIO::WriteAtomic(appDir / names[i], *contents[i], temp);
-                report.written.push_back(appDir / names[i]);
-            }
-            const json list = {{"format", 1}, {"package", p.name}, {"version", p.version}, {"files", files}};
-            BundleFileIO::WriteAtomic(appDir / BuildinFileSystem::kListFileName, list.dump(1) + "\n", temp);
-            report.written.push_back(appDir / BuildinFileSystem::kListFileName);
-            BundleFileIO::WriteAtomic(options.appFolder / "Bundles" / kPublicKeyFileName, publicKey, temp);
-        }
-        fs::remove_all(temp, ec);
-    }
+    const std::vector<std::string> all = ListAssets(options.assetFolder);
+    for (const PackageSpec& p : d.packages) PackPackage(d, p, options, publicKey, all, report);
     if (!options.appFolder.empty()) report.written.push_back(options.appFolder / "Bundles" / kPublicKeyFileName);
     return report;
 }

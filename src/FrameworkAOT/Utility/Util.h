@@ -1,8 +1,12 @@
 #pragma once
 // The utility library's static helpers shared by the launcher, the hot-update code and the Lua scripts:
 // stored preferences, the display language, the device id and device information, platform and time helpers,
-// small conversions, scene-object conveniences and a Lua call (Util.cpp); gzip and zip, MD5 and the name hash,
-// whole-file reads and writes, folder copies and the native byte transforms (UtilFiles.cpp).
+// small conversions, GBK lengths, scene-object conveniences and a Lua call; gzip and zip, MD5 and the name hash,
+// whole-file reads and writes, folder copies and the native byte transforms. Each group has its source file,
+// Util<Group>.cpp beside this header (UtilPreferences.cpp, UtilLanguage.cpp, UtilDevice.cpp, UtilPlatform.cpp,
+// UtilTime.cpp, UtilConversions.cpp, UtilGbk.cpp, UtilSceneObjects.cpp, UtilLua.cpp; UtilGzip.cpp, UtilZip.cpp,
+// UtilEncodings.cpp, UtilDigests.cpp, UtilFiles.cpp, UtilByteTransforms.cpp); what several of them share is in
+// UtilInternal.h.
 //
 // Failures: the preference, language and device helpers log and give a neutral value (a broken language table
 // is the exception: its error reaches the caller); the file, compression and hash helpers throw. Main thread

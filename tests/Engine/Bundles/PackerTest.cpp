@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+
 #include "BundleTestSupport.h"
 #include "Engine/Bundles/BuildinFileSystem.h"
 #include "Engine/Bundles/BundleFile.h"
@@ -91,4 +94,27 @@ TEST(BundlePack, RefusesBadDescriptions) {
               std::string::npos);
     EXPECT_THROW(BundlePacker::Description::FromJson(R"({"platform": "Android", "packages": [{"name": "m", "version": "1/2", "bundles": []}]})"),
                  BundleError);
+}
+
+// An asset the packer may not read is an error that names it, in a bundle and as a raw file alike.
+TEST(BundlePack, RefusesAnAssetItCannotRead) {
+    ZKTest::TempDir dir;
+    dir.Write("assets/a.txt", "a");
+    const auto locked = dir.Write("assets/locked.txt", "locked");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    if (std::ifstream(locked))
+        GTEST_SKIP() << "the locked asset stays readable for this process (it may bypass permissions)";
+    const auto keys = ManifestSignature::GenerateKeyPair();
+    for (const char* rawFiles : {"false", "true"}) {
+        const std::string text =
+            std::string(R"({"platform": "Android", "packages": [{"name": "main", "version": "1.0", "rawFiles": )") +
+            rawFiles + R"(, "bundles": [{"name": "x", "assets": ["locked.txt"]}]}]})";
+        try {
+            BundlePacker::Pack(BundlePacker::Description::FromJson(text),
+                               {dir / "assets", dir / "out", {}, keys.privateKeyPem});
+            ADD_FAILURE() << "packed an asset it cannot read (rawFiles " << rawFiles << ")";
+        } catch (const BundleError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read " + locked.string()) << "rawFiles " << rawFiles;
+        }
+    }
 }

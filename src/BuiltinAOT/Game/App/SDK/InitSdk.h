@@ -13,6 +13,9 @@
 // log it; the public-IP run never fails (it ends without a value after ten tries).
 //
 // Main thread only; all state is static (one per process).
+//
+// Sources, one group each: InitSdk.cpp (engine hooks, start-up, reset), InitSdkAccount.cpp, InitSdkCustomerService.cpp,
+// InitSdkDevice.cpp, InitSdkPublicIp.cpp; InitSdkInternal.h holds what they share.
 #include <cstdint>
 #include <optional>
 #include <string>
