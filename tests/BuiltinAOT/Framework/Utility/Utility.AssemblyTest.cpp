@@ -6,6 +6,7 @@
 #include "BuiltinAOT/Framework/FrameworkTypes.h"
 #include "BuiltinAOT/Framework/Event/EventManager.h"
 #include "BuiltinAOT/Framework/Utility/Utility.Assembly.h"
+#include "support/OwnProcess.h"
 
 using ZK::FW::Utility::Assembly;
 
@@ -32,20 +33,23 @@ TEST(UtilityAssembly, EmptyNameThrowsAndFoundTypesAreCached) {
 }
 
 TEST(UtilityAssembly, MissIsNotCachedAndLateAssembliesNeedTheirName) {
-    const auto assemblies = Assembly::GetAssemblies();  // taken before the module below registers
-    EXPECT_EQ(Assembly::GetType("Test.Late.Type"), nullptr);
-    Engine::RegisterType<LateType>("Test.Late.Type");
-    EXPECT_NE(Assembly::GetType("Test.Late.Type"), nullptr);  // searched again after the miss
+    // A process of its own: the types it registers stay registered for the process.
+    ZKTest::InOwnProcess([] {
+        const auto assemblies = Assembly::GetAssemblies();  // taken before the module below registers
+        EXPECT_EQ(Assembly::GetType("Test.Late.Type"), nullptr);
+        Engine::RegisterType<LateType>("Test.Late.Type");
+        EXPECT_NE(Assembly::GetType("Test.Late.Type"), nullptr);  // searched again after the miss
 
-    Engine::RegisterType<ModuleType>("Test.Module.Entry").Assembly("Test.HotModule");
-    EXPECT_EQ(std::count(assemblies.begin(), assemblies.end(), "Test.HotModule"), 0);
-    EXPECT_EQ(Assembly::GetType("Test.Module.Entry"), nullptr);
-    EXPECT_EQ(Assembly::GetType("Test.Module.Entry", "Test.HotModule"), Engine::TypeOf<ModuleType>());
-    EXPECT_EQ(Assembly::GetType("Test.Module.Entry, Test.HotModule"), Engine::TypeOf<ModuleType>());
+        Engine::RegisterType<ModuleType>("Test.Module.Entry").Assembly("Test.HotModule");
+        EXPECT_EQ(std::count(assemblies.begin(), assemblies.end(), "Test.HotModule"), 0);
+        EXPECT_EQ(Assembly::GetType("Test.Module.Entry"), nullptr);
+        EXPECT_EQ(Assembly::GetType("Test.Module.Entry", "Test.HotModule"), Engine::TypeOf<ModuleType>());
+        EXPECT_EQ(Assembly::GetType("Test.Module.Entry, Test.HotModule"), Engine::TypeOf<ModuleType>());
 
-    std::vector<const Engine::Type*> types{nullptr};
-    Assembly::GetTypes(types);
-    EXPECT_EQ(std::count(types.begin(), types.end(), nullptr), 0);
-    EXPECT_EQ(std::count(types.begin(), types.end(), Engine::TypeOf<ModuleType>()), 0);
-    EXPECT_EQ(std::count(types.begin(), types.end(), Engine::TypeOf<LateType>()), 1);
+        std::vector<const Engine::Type*> types{nullptr};
+        Assembly::GetTypes(types);
+        EXPECT_EQ(std::count(types.begin(), types.end(), nullptr), 0);
+        EXPECT_EQ(std::count(types.begin(), types.end(), Engine::TypeOf<ModuleType>()), 0);
+        EXPECT_EQ(std::count(types.begin(), types.end(), Engine::TypeOf<LateType>()), 1);
+    });
 }
