@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Engine/Bundles/Downloader.h"
-#include "Engine/Bundles/FileVerifier.h"
-#include "Engine/Bundles/PartialFile.h"
+#include "Engine/Bundles/detail/FileVerifier.h"
+#include "Engine/Bundles/detail/PartialFile.h"
 
 namespace Engine::Bundles {
 

@@ -1,4 +1,4 @@
-#include "Engine/Bundles/FileVerifier.h"
+#include "Engine/Bundles/detail/FileVerifier.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Engine/Bundles/PartialFile.h"
+#include "Engine/Bundles/detail/PartialFile.h"
 
 namespace Engine::Bundles {
 

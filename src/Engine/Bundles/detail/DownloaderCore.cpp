@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "Engine/Bundles/DownloaderCore.h"
+#include "Engine/Bundles/detail/DownloaderCore.h"
 
 namespace Engine::Bundles {
 
