@@ -81,7 +81,11 @@ int64_t NowNs(clockid_t clock) {
 const int64_t g_ProcessStartNs = NowNs(CLOCK_REALTIME);
 
 std::string Quoted(std::string_view outside) {
-    return "\"" + QuoteOutside(outside) + "\"";
+    // Appended, not joined with `"\"" + ...`: GCC 12 at -O3 takes that join for an overlapping copy (-Wrestrict).
+    std::string quoted = "\"";
+    quoted += QuoteOutside(outside);
+    quoted += '"';
+    return quoted;
 }
 
 void DebugLog(const std::string& text) {

@@ -269,9 +269,19 @@ void JavaHost::BuildClasses() {
 void JavaHost::BuildActivity() {
     auto activityClass = std::make_shared<JavaHostClass>(
         kJavaActivityClass, std::vector<std::string>{"android.app.Activity", "android.content.Context"});
-    auto& a = *activityClass;
+    RegisterSdkOperations(*activityClass);
+    RegisterSdkQueries(*activityClass);
+    RegisterScreenPadding(*activityClass);
+    RegisterStoreAndNativeLog(*activityClass);
+    std::vector<std::shared_ptr<JavaHostClass>> deviceClasses = BuildLocaleAndVibrator(*activityClass);
+    m_Activity = std::make_shared<JavaInstance>(activityClass);
+    m_Classes.push_back(BuildPlayer());
+    m_Classes.push_back(activityClass);
+    for (auto& cls : deviceClasses) m_Classes.push_back(cls);
+}
 
-    // The publisher SDK's operations without a result.
+// The publisher SDK's operations without a result: each goes to the SDK simulator, which records it and answers.
+void JavaHost::RegisterSdkOperations(JavaHostClass& a) {
     static constexpr const char* kVoid[][2] = {
         {"setListenerObjectName", "(Ljava/lang/String;)V"},
         {"requestDebug", "(Z)V"},
@@ -334,8 +344,10 @@ void JavaHost::BuildActivity() {
             return JavaValue();
         });
     }
+}
 
-    // The SDK's queries.
+// The SDK's queries: recorded, and answered from the simulator's values.
+void JavaHost::RegisterSdkQueries(JavaHostClass& a) {
     using Values = JavaSdkSimulator::Values;
     auto text = [this, &a](const char* name, const char* sig, std::string Values::*field) {
         std::string n = name;
@@ -369,8 +381,10 @@ void JavaHost::BuildActivity() {
     flag("checkEmulator", "()Z", &Values::emulator);
     flag("copy", "(Ljava/lang/String;)Z", &Values::copyResult);
     flag("requestIsBind", "(Ljava/lang/String;)Z", &Values::isBind);
+}
 
-    // Screen padding above the game view.
+// Screen padding above the game view.
+void JavaHost::RegisterScreenPadding(JavaHostClass& a) {
     a.Method("getCurrentScreenTopPadding", "()I",
              [this](JavaInstance*, const Args&) { return JavaValue::Int(m_TopPadding); });
     a.Method("setScreenPaddingTop", "(I)V", [this](JavaInstance*, const Args& args) {
@@ -381,8 +395,10 @@ void JavaHost::BuildActivity() {
         m_SavedTopPadding = m_TopPadding;
         return JavaValue();
     });
+}
 
-    // App store, native log, caught exceptions.
+// App store, native log, caught exceptions.
+void JavaHost::RegisterStoreAndNativeLog(JavaHostClass& a) {
     a.Method("openAppStore", "()V", [](JavaInstance*, const Args&) { return JavaValue(); });
     a.Method("customCatchedException", "(Ljava/lang/String;)V", [this](JavaInstance*, const Args& args) {
         m_NativeLogs.push_back(Text(args, 0));
@@ -392,8 +408,10 @@ void JavaHost::BuildActivity() {
         m_NativeLogs.push_back(Text(args, 0) + ": " + Text(args, 1));
         return JavaValue();
     });
+}
 
-    // Resources -> configuration -> locale -> country; the vibrator service.
+// Resources -> configuration -> locale -> country; the vibrator service. Answers the four classes.
+std::vector<std::shared_ptr<JavaHostClass>> JavaHost::BuildLocaleAndVibrator(JavaHostClass& a) {
     auto resourcesClass = std::make_shared<JavaHostClass>("android.content.res.Resources");
     auto configurationClass = std::make_shared<JavaHostClass>("android.content.res.Configuration");
     auto localeClass = std::make_shared<JavaHostClass>("java.util.Locale");
@@ -417,16 +435,16 @@ void JavaHost::BuildActivity() {
         m_Vibrations.push_back(args[0].AsLong());
         return JavaValue();
     });
+    return {resourcesClass, configurationClass, localeClass, vibratorClass};
+}
 
-    m_Activity = std::make_shared<JavaInstance>(activityClass);
-
+// The engine player's class, whose static field is the current activity (null when the settings say none).
+std::shared_ptr<JavaHostClass> JavaHost::BuildPlayer() {
     auto playerClass = std::make_shared<JavaHostClass>(kJavaPlayerClass);
     playerClass->StaticField(kJavaCurrentActivityField, "Landroid/app/Activity;", [this](JavaInstance*) {
         return m_Settings.activityPresent ? JavaValue::Object(m_Activity) : JavaValue::Null(JavaType::Object);
     });
-
-    for (auto& cls : {playerClass, activityClass, resourcesClass, configurationClass, localeClass, vibratorClass})
-        m_Classes.push_back(cls);
+    return playerClass;
 }
 
 void JavaHost::BuildAssetHelper() {

@@ -182,7 +182,14 @@ public:
 
 private:
     void BuildClasses();
+    // The host activity (with the publisher SDK), the classes it hands out and the player class that holds it.
     void BuildActivity();
+    void RegisterSdkOperations(JavaHostClass& activity);
+    void RegisterSdkQueries(JavaHostClass& activity);
+    void RegisterScreenPadding(JavaHostClass& activity);
+    void RegisterStoreAndNativeLog(JavaHostClass& activity);
+    std::vector<std::shared_ptr<JavaHostClass>> BuildLocaleAndVibrator(JavaHostClass& activity);
+    std::shared_ptr<JavaHostClass> BuildPlayer();
     void BuildAssetHelper();
     void BuildNotch();
     void BuildNotifications();

@@ -1,6 +1,6 @@
 #include "Engine/Bundles/AssetHandle.h"
 
-#include "Engine/Bundles/AssetProvider.h"
+#include "Engine/Bundles/detail/AssetProvider.h"
 
 namespace Engine::Bundles {
 

@@ -8,7 +8,7 @@
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/CacheFileSystem.h"
 #include "Engine/Bundles/FileNameRules.h"
-#include "Engine/Bundles/ManifestFiles.h"
+#include "Engine/Bundles/detail/ManifestFiles.h"
 #include "Engine/JsonValue.h"
 
 namespace Engine::Bundles {

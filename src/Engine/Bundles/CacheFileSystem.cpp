@@ -8,7 +8,7 @@
 #include "Engine/Bundles/BundleFileIO.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/HashStream.h"
-#include "Engine/Bundles/ManifestFiles.h"
+#include "Engine/Bundles/detail/ManifestFiles.h"
 
 namespace Engine::Bundles {
 

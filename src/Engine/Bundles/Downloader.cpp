@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Engine/Bundles/DownloaderCore.h"
 #include "Engine/Bundles/FileNameRules.h"
+#include "Engine/Bundles/detail/DownloaderCore.h"
 
 namespace Engine::Bundles {
 

@@ -1,6 +1,6 @@
 #include "Engine/Bundles/HandleBase.h"
 
-#include "Engine/Bundles/AssetProvider.h"
+#include "Engine/Bundles/detail/AssetProvider.h"
 
 namespace Engine::Bundles {
 

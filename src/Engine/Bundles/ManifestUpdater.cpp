@@ -9,7 +9,7 @@
 
 #include "Engine/Bundles/CacheFileSystem.h"
 #include "Engine/Bundles/FileNameRules.h"
-#include "Engine/Bundles/ManifestFiles.h"
+#include "Engine/Bundles/detail/ManifestFiles.h"
 
 namespace Engine::Bundles {
 

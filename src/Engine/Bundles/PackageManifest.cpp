@@ -11,8 +11,8 @@
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/HashStream.h"
-#include "Engine/Bundles/ManifestJsonReader.h"
 #include "Engine/Bundles/ManifestSignature.h"
+#include "Engine/Bundles/detail/ManifestJsonReader.h"
 #include "Engine/JsonValue.h"
 
 namespace Engine::Bundles {

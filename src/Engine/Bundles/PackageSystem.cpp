@@ -5,9 +5,9 @@
 #include "Engine/Application.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/FileNameRules.h"
-#include "Engine/Bundles/PackageCore.h"
 #include "Engine/Bundles/PlatformName.h"
 #include "Engine/Bundles/ResourcePackage.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 #include "Engine/Player.h"
 
 namespace Engine::Bundles {

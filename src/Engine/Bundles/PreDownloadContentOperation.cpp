@@ -1,7 +1,7 @@
 #include "Engine/Bundles/PreDownloadContentOperation.h"
 
-#include "Engine/Bundles/PackageCore.h"
 #include "Engine/Bundles/ResourceDownloader.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 
 namespace Engine::Bundles {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "Engine/Bundles/AssetProvider.h"
 #include "Engine/Bundles/BundleFileIO.h"
 #include "Engine/Bundles/IBundleFileOpener.h"
+#include "Engine/Bundles/detail/AssetProvider.h"
 
 namespace Engine::Bundles {
 

@@ -1,6 +1,6 @@
 #include "Engine/Bundles/ResourceDownloader.h"
 
-#include "Engine/Bundles/PackageCore.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 
 namespace Engine::Bundles {
 

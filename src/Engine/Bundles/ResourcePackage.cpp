@@ -1,7 +1,7 @@
 #include "Engine/Bundles/ResourcePackage.h"
 
-#include "Engine/Bundles/PackageCore.h"
 #include "Engine/Bundles/PackageManifest.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 
 namespace Engine::Bundles {
 

@@ -1,8 +1,8 @@
 #include "Engine/Bundles/SceneHandle.h"
 
-#include "Engine/Bundles/AssetProvider.h"
-#include "Engine/Bundles/PackageCore.h"
 #include "Engine/Bundles/UnloadSceneOperation.h"
+#include "Engine/Bundles/detail/AssetProvider.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 
 namespace Engine::Bundles {
 

@@ -89,7 +89,8 @@ std::optional<std::string> Util::GetLocalIP(int Addfam) {
                 if (IN6_IS_ADDR_MULTICAST(&in6->sin6_addr)) continue;
                 if (::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text)) {
                     result = text;
-                    if (in6->sin6_scope_id != 0) result += "%" + std::to_string(in6->sin6_scope_id);
+                    // Appended in two steps: GCC 12 at -O3 takes `"%" + ...` for an overlapping copy (-Wrestrict).
+                    if (in6->sin6_scope_id != 0) result.append("%").append(std::to_string(in6->sin6_scope_id));
                 }
             }
         }

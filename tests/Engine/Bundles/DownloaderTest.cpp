@@ -3,10 +3,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/HashStream.h"
 #include "support/LoopbackServer.h"
+#include "support/WithoutPermissionOverride.h"
 
 using namespace Engine::Bundles;
 using BundleTest::FilesIn;
@@ -488,36 +487,12 @@ TEST_F(BundleDownload, ReportedBytesNeverDecrease) {
     EXPECT_EQ(reported.back(), d->TotalDownloadBytes());
 }
 
-namespace {
-
-// Drops the calling thread's power to bypass file permissions (root has it), and gives it back on
-// destruction; threads started meanwhile inherit the reduced set.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride() {
-        if (::syscall(SYS_capget, &m_Header, m_Saved) != 0) return;
-        __user_cap_data_struct reduced[2] = {m_Saved[0], m_Saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_Dropped = ::syscall(SYS_capset, &m_Header, reduced) == 0;
-    }
-    ~WithoutPermissionOverride() {
-        if (m_Dropped) ::syscall(SYS_capset, &m_Header, m_Saved);
-    }
-
-private:
-    __user_cap_header_struct m_Header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_Saved[2]{};
-    bool m_Dropped = false;
-};
-
-}  // namespace
-
 TEST_F(BundleDownload, AReadOnlyCacheFolderFailsWithThePermissionError) {
     std::filesystem::create_directories(cache->Root());
     std::filesystem::permissions(cache->Root(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     BundleResult failure;
     {
-        WithoutPermissionOverride unprivileged;
+        ZKTest::WithoutPermissionOverride unprivileged;
         auto d = Make(Files({"level1"}), Options());
         ASSERT_TRUE(Run(*d));
         EXPECT_EQ(d->Status(), EOperationStatus::Failed);
@@ -586,7 +561,7 @@ TEST_F(BundleDownload, EveryFailureCarriesItsKind) {
         std::filesystem::remove_all(temp, ec);
         auto files = Files({"level1"});
         c.setUp(files[0]);
-        std::optional<WithoutPermissionOverride> unprivileged;
+        std::optional<ZKTest::WithoutPermissionOverride> unprivileged;
         if (c.extra == Extra::ReadOnlyTemp) {
             std::filesystem::create_directories(temp);
             std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

@@ -10,9 +10,9 @@
 #include <mutex>
 
 #include "BundleTestSupport.h"
-#include "Engine/Bundles/FileVerifier.h"
 #include "Engine/Bundles/HashStream.h"
-#include "Engine/Bundles/PartialFile.h"
+#include "Engine/Bundles/detail/FileVerifier.h"
+#include "Engine/Bundles/detail/PartialFile.h"
 
 using namespace Engine::Bundles;
 

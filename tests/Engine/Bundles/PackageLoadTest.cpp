@@ -2,11 +2,11 @@
 // raw files, forced synchronous opening, priorities and damaged cache files.
 #include <gtest/gtest.h>
 
-#include "Engine/Bundles/BundleLoader.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/InitializationOperation.h"
 #include "Engine/Bundles/PackageSystem.h"
 #include "Engine/Bundles/UnloadSceneOperation.h"
+#include "Engine/Bundles/detail/BundleLoader.h"
 #include "Engine/PrefabAsset.h"
 #include "Engine/SceneObject.h"
 #include "Engine/Task.h"

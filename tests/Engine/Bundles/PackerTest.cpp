@@ -11,6 +11,7 @@
 #include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/HashStream.h"
+#include "support/WithoutPermissionOverride.h"
 
 using namespace Engine::Bundles;
 using BundleTest::FilesIn;
@@ -102,9 +103,10 @@ TEST(BundlePack, RefusesAnAssetItCannotRead) {
     dir.Write("assets/a.txt", "a");
     const auto locked = dir.Write("assets/locked.txt", "locked");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const auto keys = ManifestSignature::GenerateKeyPair();
+    ZKTest::WithoutPermissionOverride unprivileged;  // so that root cannot read it either
     if (std::ifstream(locked))
         GTEST_SKIP() << "the locked asset stays readable for this process (it may bypass permissions)";
-    const auto keys = ManifestSignature::GenerateKeyPair();
     for (const char* rawFiles : {"false", "true"}) {
         const std::string text =
             std::string(R"({"platform": "Android", "packages": [{"name": "main", "version": "1.0", "rawFiles": )") +

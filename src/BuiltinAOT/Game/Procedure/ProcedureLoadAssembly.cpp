@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -49,42 +50,33 @@ const nlohmann::json* Member(const nlohmann::json& object, std::string_view name
     return nullptr;
 }
 
-bool ReadNames(const nlohmann::json& object, const char* field, std::vector<std::string>& out, std::string* error) {
+// The list of module names in `field`; std::invalid_argument when it is missing, not a list of texts, or names a
+// module that is not allowed.
+std::vector<std::string> ReadNames(const nlohmann::json& object, const char* field) {
     const nlohmann::json* list = Member(object, field);
-    if (!list) {
-        *error = std::string("the member ") + field + " is missing";
-        return false;
-    }
-    if (!list->is_array()) {
-        *error = std::string("the member ") + field + " is not a list of names";
-        return false;
-    }
-    out.clear();
+    if (!list) throw std::invalid_argument(std::string("the member ") + field + " is missing");
+    if (!list->is_array()) throw std::invalid_argument(std::string("the member ") + field + " is not a list of names");
+    std::vector<std::string> names;
     for (const nlohmann::json& name : *list) {
-        if (!name.is_string()) {
-            *error = std::string("the member ") + field + " is not a list of names";
-            return false;
-        }
-        const std::string text = name.get<std::string>();
-        if (!Engine::HotCode::ModuleRuntime::IsValidModuleName(text)) {
-            *error = fmt::format("module name \"{}\" in {} is not allowed (letters, digits, '.', '_', '-' only)",
-                                 Engine::QuoteOutside(text), field);
-            return false;
-        }
-        out.push_back(text);
+        if (!name.is_string())
+            throw std::invalid_argument(std::string("the member ") + field + " is not a list of names");
+        std::string text = name.get<std::string>();
+        if (!Engine::HotCode::ModuleRuntime::IsValidModuleName(text))
+            throw std::invalid_argument(
+                fmt::format("module name \"{}\" in {} is not allowed (letters, digits, '.', '_', '-' only)",
+                            Engine::QuoteOutside(text), field));
+        names.push_back(std::move(text));
     }
-    return true;
+    return names;
 }
 
-bool ReadText(const nlohmann::json& object, const char* field, std::string& out, std::string* error) {
+// The text in `field` into `out`, which keeps its value when the member is missing or null; std::invalid_argument
+// when it is something else.
+void ReadText(const nlohmann::json& object, const char* field, std::string& out) {
     const nlohmann::json* value = Member(object, field);
-    if (!value || value->is_null()) return true;
-    if (!value->is_string()) {
-        *error = std::string("the member ") + field + " is not a text";
-        return false;
-    }
+    if (!value || value->is_null()) return;
+    if (!value->is_string()) throw std::invalid_argument(std::string("the member ") + field + " is not a text");
     out = value->get<std::string>();
-    return true;
 }
 
 float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
@@ -123,23 +115,18 @@ void ProcedureLoadAssembly::SLoadQueue::Clear() {
 
 // ----- statics -----
 
-std::optional<HotUpdateAssemblyConfig> ProcedureLoadAssembly::ParseHotCodeManifest(std::string_view json,
-                                                                                   std::string* error) {
-    std::string ignored;
-    if (!error) error = &ignored;
+HotUpdateAssemblyConfig ProcedureLoadAssembly::ParseHotCodeManifest(std::string_view json) {
     Engine::OutsideJson read = Engine::ReadOutsideJson(json, kHotCodeManifestLimits);
-    if (!read || !read.value.is_object()) {
-        *error = read ? std::string("not a JSON object") : "not a JSON object: " + read.error;
-        return std::nullopt;
-    }
+    if (!read) throw std::invalid_argument("not a JSON object: " + read.error);
+    if (!read.value.is_object()) throw std::invalid_argument("not a JSON object");
     const nlohmann::json& root = read.value;
     HotUpdateAssemblyConfig config;
-    if (!ReadNames(root, "PatchAOTAssemblies", config.PatchAOTAssemblies, error) ||
-        !ReadNames(root, "HotUpdateAssemblies", config.HotUpdateAssemblies, error) ||
-        !ReadText(root, "EntryDll", config.EntryDll, error) || !ReadText(root, "EntryClass", config.EntryClass, error) ||
-        !ReadText(root, "EntryMethod", config.EntryMethod, error) ||
-        !ReadText(root, "ExitMethod", config.ExitMethod, error))
-        return std::nullopt;
+    config.PatchAOTAssemblies = ReadNames(root, "PatchAOTAssemblies");
+    config.HotUpdateAssemblies = ReadNames(root, "HotUpdateAssemblies");
+    ReadText(root, "EntryDll", config.EntryDll);
+    ReadText(root, "EntryClass", config.EntryClass);
+    ReadText(root, "EntryMethod", config.EntryMethod);
+    ReadText(root, "ExitMethod", config.ExitMethod);
     return config;
 }
 
@@ -273,8 +260,13 @@ Engine::Task<bool> ProcedureLoadAssembly::LoadConfig() {
         ZK::FW::Log::Error(std::string("加载") + HotCodeManifestPath + "失败.");
         co_return false;
     }
+    std::optional<HotUpdateAssemblyConfig> config;
     std::string error;
-    std::optional<HotUpdateAssemblyConfig> config = ParseHotCodeManifest(asset->bytes(), &error);
+    try {
+        config = ParseHotCodeManifest(asset->bytes());
+    } catch (const std::invalid_argument& e) {
+        error = e.what();
+    }
     _resourceMgr->UnloadAsset(asset.get());
     if (!config) {
         ZK::FW::Log::Error(std::string(HotCodeManifestPath) + ": " + error);

@@ -66,9 +66,10 @@ public:
     };
 
     // The hot-code manifest record read from JSON: member names match the field names, also in another letter
-    // case; the two lists must be present; the other fields keep their defaults when missing. nullopt (with
-    // `error` set) for text that is no such record, or a module name that is not allowed.
-    static std::optional<HotUpdateAssemblyConfig> ParseHotCodeManifest(std::string_view json, std::string* error);
+    // case; the two lists must be present; the other fields keep their defaults when missing. Throws
+    // std::invalid_argument, whose text is the reason, for text that is no such record or a module name that is not
+    // allowed.
+    static HotUpdateAssemblyConfig ParseHotCodeManifest(std::string_view json);
     // True in the editor, else BaseMgr::DisableHotCode.
     static bool DisableHotCode();
     // Starts the hot-update service's download of the non-urgent resources when hot update is on; for the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "BuiltinAOT/Framework/Base/GlobalDataCache.h"
 #include "BuiltinAOT/Framework/Base/Variable/VarAssembly.h"
@@ -116,25 +118,28 @@ TEST_F(LoadAssembly, FailuresStopTheLoadWithTheirTip) {
         const char* frameworkError;  // "" when the report is on the engine's log
         Engine::LogType engineType;
         const char* engineLine;
+        const char* manifestReason;  // of a manifest that is refused: the framework's line "<manifest>: <reason>"
     };
     const Case cases[] = {
         {"manifest not a record", R"({"HotUpdateAssemblies": []})", "Load HotUpdateAssembly config Failed",
-         "Load HotUpdateAssembly config Failed", Engine::LogType::Log, ""},
+         "Load HotUpdateAssembly config Failed", Engine::LogType::Log, "", "the member PatchAOTAssemblies is missing"},
         {"name leaving its folder", R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": ["../ZKTest.Base"]})",
-         "Load HotUpdateAssembly config Failed", "Load HotUpdateAssembly config Failed", Engine::LogType::Log, ""},
+         "Load HotUpdateAssembly config Failed", "Load HotUpdateAssembly config Failed", Engine::LogType::Log, "",
+         "module name \"../ZKTest.Base\" in HotUpdateAssemblies is not allowed (letters, digits, '.', '_', '-' only)"},
         {"metadata image missing", R"({"PatchAOTAssemblies": ["Gone"], "HotUpdateAssemblies": ["ZKTest.MissingSymbol"]})",
          "Load PatchMetaDataAOTDlls Failed.", "加载Assets/BundleResources/HotCode/AOT/Gone.dll.bytes失败.",
-         Engine::LogType::Log, ""},
+         Engine::LogType::Log, "", ""},
         {"metadata the host cannot serve",
          R"({"PatchAOTAssemblies": ["Needy"], "HotUpdateAssemblies": ["ZKTest.MissingSymbol"]})",
          "Load PatchMetaDataAOTDlls Failed.", "", Engine::LogType::Log,
-         "LoadPatchMetaDataAOTDlls Failed. Needy: LoadMetadataForAOTAssembly Error:3"},
+         "LoadPatchMetaDataAOTDlls Failed. Needy: LoadMetadataForAOTAssembly Error:3", ""},
         {"module image missing", R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": ["Gone"]})",
          "Load HotUpdateDlls Failed", "", Engine::LogType::Error,
-         "加载Assets/BundleResources/HotCode/HotUpdate/Gone.dll.bytes资源失败."},
+         "加载Assets/BundleResources/HotCode/HotUpdate/Gone.dll.bytes资源失败.", ""},
         {"module needs a symbol the host lacks",
          R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": ["ZKTest.MissingSymbol"]})",
-         "Load HotUpdateDlls Failed", "", Engine::LogType::Error, "HotCode LoadAssembly ZKTest.MissingSymbol Failed. "},
+         "Load HotUpdateDlls Failed", "", Engine::LogType::Error, "HotCode LoadAssembly ZKTest.MissingSymbol Failed. ",
+         ""},
     };
     AddMetadata("Needy", {"ZKTestHost_NotThere"});
     AddModule("ZKTest.MissingSymbol");
@@ -152,6 +157,10 @@ TEST_F(LoadAssembly, FailuresStopTheLoadWithTheirTip) {
         }
         if (*c.engineLine) {
             EXPECT_EQ(EngineLines(c.engineType, c.engineLine).size(), 1u);
+        }
+        if (*c.manifestReason) {
+            const std::string line = std::string(ProcedureLoadAssembly::HotCodeManifestPath) + ": " + c.manifestReason;
+            EXPECT_EQ(FrameworkLines(line), 1);
         }
         EXPECT_EQ(FrameworkLines("Load HotCode OK."), 0);
         // A load that stopped before the modules never tries one.
@@ -216,26 +225,45 @@ TEST_F(LoadAssembly, WithHotCodeOffTheEntryComesFromTheModulesAlreadyInTheProces
     });
 }
 
-TEST(HotCodeManifest, ReadsMembersInAnyLetterCaseAndDefaultsTheEntry) {
-    std::string error;
-    auto config = ProcedureLoadAssembly::ParseHotCodeManifest(
-        R"({"patchaotassemblies": ["A"], "HOTUPDATEASSEMBLIES": ["B.c-d_e"], "entryClass": "X"})", &error);
-    ASSERT_TRUE(config) << error;
-    EXPECT_EQ(config->PatchAOTAssemblies, std::vector<std::string>{"A"});
-    EXPECT_EQ(config->HotUpdateAssemblies, std::vector<std::string>{"B.c-d_e"});
-    EXPECT_EQ(config->EntryDll, "Assembly-Game");
-    EXPECT_EQ(config->EntryClass, "X");
-    EXPECT_EQ(config->ExitMethod, "DeInit");
+namespace {
 
-    for (const char* bad : {R"({"HotUpdateAssemblies": []})", R"({"PatchAOTAssemblies": []})", "[]", "not json",
-                            R"({"PatchAOTAssemblies": [1], "HotUpdateAssemblies": []})",
-                            R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": ["a/b"]})",
-                            R"({"PatchAOTAssemblies": [".."], "HotUpdateAssemblies": []})",
-                            R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": [""]})",
-                            R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": [], "EntryDll": 3})"}) {
-        error.clear();
-        EXPECT_FALSE(ProcedureLoadAssembly::ParseHotCodeManifest(bad, &error)) << bad;
-        EXPECT_FALSE(error.empty()) << bad;
+// Why the manifest parser refuses `text` (the exception's text); "" when it accepts it.
+std::string RefusalOf(const std::string& text) {
+    try {
+        ProcedureLoadAssembly::ParseHotCodeManifest(text);
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(HotCodeManifest, ReadsMembersInAnyLetterCaseAndDefaultsTheEntry) {
+    const auto config = ProcedureLoadAssembly::ParseHotCodeManifest(
+        R"({"patchaotassemblies": ["A"], "HOTUPDATEASSEMBLIES": ["B.c-d_e"], "entryClass": "X"})");
+    EXPECT_EQ(config.PatchAOTAssemblies, std::vector<std::string>{"A"});
+    EXPECT_EQ(config.HotUpdateAssemblies, std::vector<std::string>{"B.c-d_e"});
+    EXPECT_EQ(config.EntryDll, "Assembly-Game");
+    EXPECT_EQ(config.EntryClass, "X");
+    EXPECT_EQ(config.ExitMethod, "DeInit");
+
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"HotUpdateAssemblies": []})", "the member PatchAOTAssemblies is missing"},
+        {R"({"PatchAOTAssemblies": []})", "the member HotUpdateAssemblies is missing"},
+        {"[]", "not a JSON object"},
+        {"not json", "not a JSON object: "},
+        {R"({"PatchAOTAssemblies": [1], "HotUpdateAssemblies": []})",
+         "the member PatchAOTAssemblies is not a list of names"},
+        {R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": ["a/b"]})", "module name \"a/b\" in HotUpdateAssemblies"},
+        {R"({"PatchAOTAssemblies": [".."], "HotUpdateAssemblies": []})", "module name \"..\" in PatchAOTAssemblies"},
+        {R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": [""]})", "module name \"\" in HotUpdateAssemblies"},
+        {R"({"PatchAOTAssemblies": [], "HotUpdateAssemblies": [], "EntryDll": 3})",
+         "the member EntryDll is not a text"},
+    };
+    for (const auto& [text, reason] : bad) {
+        const std::string error = RefusalOf(text);
+        EXPECT_TRUE(error.starts_with(reason)) << text << ": " << error;
     }
     // Outside input: bounded in depth and size, and a bad name is quoted cut in the error.
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -247,8 +275,7 @@ TEST(HotCodeManifest, ReadsMembersInAnyLetterCaseAndDefaultsTheEntry) {
          "module name \"//"},
     };
     for (const auto& [text, reason] : refused) {
-        error.clear();
-        EXPECT_FALSE(ProcedureLoadAssembly::ParseHotCodeManifest(text, &error));
+        const std::string error = RefusalOf(text);
         EXPECT_NE(error.find(reason), std::string::npos) << error.substr(0, 200);
         EXPECT_LT(error.size(), 300u);
     }

@@ -1,20 +1,17 @@
 // PackageCore: asset information, where a bundle comes from, the providers of loaded assets, scenes and raw
 // files, their load queue and the bundle loaders they hold. See PackageCore.h.
-#include "Engine/Bundles/PackageCore.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 
 #include <algorithm>
 #include <system_error>
 
 #include "Engine/Application.h"
 #include "Engine/Bundles/AssetHandle.h"
-#include "Engine/Bundles/AssetProvider.h"
 #include "Engine/Bundles/BuildinFileSystem.h"
 #include "Engine/Bundles/BundleFileIO.h"
-#include "Engine/Bundles/BundleLoader.h"
 #include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/CacheFileSystem.h"
 #include "Engine/Bundles/ClearCacheFilesOperation.h"
-#include "Engine/Bundles/EditorFileSystem.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/IRemoteServices.h"
 #include "Engine/Bundles/InitializationOperation.h"
@@ -26,6 +23,9 @@
 #include "Engine/Bundles/ResourceDownloader.h"
 #include "Engine/Bundles/SceneHandle.h"
 #include "Engine/Bundles/UpdatePackageManifestOperation.h"
+#include "Engine/Bundles/detail/AssetProvider.h"
+#include "Engine/Bundles/detail/BundleLoader.h"
+#include "Engine/Bundles/detail/EditorFileSystem.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/Type.h"

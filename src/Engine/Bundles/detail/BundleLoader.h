@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Engine/Bundles/BundleResult.h"
-#include "Engine/Bundles/PackageCore.h"
 #include "Engine/Bundles/PackageManifest.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 
 namespace Engine::Bundles {
 

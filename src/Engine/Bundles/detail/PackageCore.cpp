@@ -1,16 +1,13 @@
-#include "Engine/Bundles/PackageCore.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 
 #include <algorithm>
 #include <system_error>
 
 #include "Engine/Application.h"
 #include "Engine/Bundles/AssetHandle.h"
-#include "Engine/Bundles/AssetProvider.h"
 #include "Engine/Bundles/BuildinFileSystem.h"
-#include "Engine/Bundles/BundleLoader.h"
 #include "Engine/Bundles/CacheFileSystem.h"
 #include "Engine/Bundles/ClearCacheFilesOperation.h"
-#include "Engine/Bundles/EditorFileSystem.h"
 #include "Engine/Bundles/FileNameRules.h"
 #include "Engine/Bundles/IRemoteServices.h"
 #include "Engine/Bundles/InitializationOperation.h"
@@ -22,6 +19,9 @@
 #include "Engine/Bundles/ResourceDownloader.h"
 #include "Engine/Bundles/SceneHandle.h"
 #include "Engine/Bundles/UpdatePackageManifestOperation.h"
+#include "Engine/Bundles/detail/AssetProvider.h"
+#include "Engine/Bundles/detail/BundleLoader.h"
+#include "Engine/Bundles/detail/EditorFileSystem.h"
 #include "Engine/Log.h"
 #include "Engine/Player.h"
 #include "Engine/Type.h"

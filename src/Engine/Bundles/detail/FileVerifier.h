@@ -98,7 +98,25 @@ public:
 
 private:
     void Loop();
-    bool Advance(Job& job);  // false when the job is over
+    // Up to kTurn steps of one job: start over after a truncation, read back and hash what a resumed file held,
+    // write and hash the next chunk, and once it is finished, its final check. False when the job is over.
+    bool Advance(Job& job);
+    // What a step takes from the job under m_Mutex: its next chunk (none while a read-back comes first) and its
+    // state at that moment; `over` when the abandoned job was let go.
+    struct Step {
+        Job::Chunk chunk;
+        bool finished = false, abandoned = false, failed = false, over = false;
+        int fd = -1;
+    };
+    void StartOver(Job& job, uint32_t generation);  // the hash and the counts, from the file's first byte
+    Step TakeStep(Job& job);
+    // ReadBack's next piece; a failure is the job's unless the file started over meanwhile.
+    void HashWhatTheFileHeld(Job& job, char* buffer, uint32_t generation);
+    void WriteAndHash(Job& job, const Job::Chunk& chunk, int fd, bool abandoned);  // an abandoned job's is unhashed
+    void RecordFailure(Job& job, BundleResult failure);  // takes m_Mutex
+    // The finished job's check and rename (unless writing it failed), its file closed, a wrong file removed, and
+    // the result reported.
+    void Conclude(Job& job);
     void CloseFile(Job& job);  // under m_Mutex
     void Seal(Job& job);       // owner: the open chunk waits to be written
     void Release(Job::Chunk& chunk);  // the chunk's buffer goes back to the pool

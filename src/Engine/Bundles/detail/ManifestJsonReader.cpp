@@ -1,4 +1,4 @@
-#include "Engine/Bundles/ManifestJsonReader.h"
+#include "Engine/Bundles/detail/ManifestJsonReader.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "Engine/Bundles/EditorFileSystem.h"
+#include "Engine/Bundles/detail/EditorFileSystem.h"
 
 #include <system_error>
 
 #include "Engine/Bundles/FileNameRules.h"
-#include "Engine/Bundles/ManifestFiles.h"
+#include "Engine/Bundles/detail/ManifestFiles.h"
 
 namespace Engine::Bundles {
 

@@ -1,4 +1,4 @@
-#include "Engine/Bundles/PackageStartUp.h"
+#include "Engine/Bundles/detail/PackageStartUp.h"
 
 #include <system_error>
 
@@ -6,8 +6,8 @@
 #include "Engine/Bundles/BundleFileIO.h"
 #include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/CacheFileSystem.h"
-#include "Engine/Bundles/EditorFileSystem.h"
 #include "Engine/Bundles/PackageManifest.h"
+#include "Engine/Bundles/detail/EditorFileSystem.h"
 
 namespace Engine::Bundles {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Engine/Bundles/Downloader.h"
-#include "Engine/Bundles/FileVerifier.h"
-#include "Engine/Bundles/PartialFile.h"
+#include "Engine/Bundles/detail/FileVerifier.h"
+#include "Engine/Bundles/detail/PartialFile.h"
 
 namespace Engine::Bundles {
 
@@ -116,7 +116,27 @@ struct Downloader::Core : std::enable_shared_from_this<Downloader::Core> {
         });
     }
 
+    // The worker's body: the multi handle, the folders and the verifier, then rounds until every file is in
+    // place, a file ran out of tries or the download was canceled; then it lets everything go and completes.
     void Run();
+    CURLM* OpenMulti();  // published in `multi` for the wake-ups
+    void StartVerifier();
+    // The rounds of the network thread; success once every file is in place.
+    BundleResult RunRounds(CURLM* m);
+    // One round's steps, in order. TakeNews moves the answers and the verifiers' results out from under the
+    // lock and tells whether the download was canceled.
+    bool TakeNews(std::vector<Reply>& got, std::vector<Verified>& checked);
+    void TakeAddresses(std::vector<Reply>& got);
+    void TakeChecks(std::vector<Verified>& checked);
+    void RequeueRetries();       // files whose retry pause is over go back to the front of the queue
+    void StartReadyTransfers();  // free slots take the files whose address has come
+    void AskForAddresses();      // ahead of the free slots, up to AddressLookahead
+    void PerformTransfers(CURLM* m);
+    void FlushPausedTransfers();
+    void FailStalledTransfers();  // no byte for the time-out
+    void WaitForEvents(CURLM* m);  // a socket event, a wake-up, the next retry or 100 ms; at once when work waits
+    // Aborts what still runs (partial files stay for a later resume), stops the verifier, frees the handles.
+    void ShutDown(CURLM* m);
     // Addresses are asked for ahead of the free transfer slots, up to this many files waiting for or
     // holding one: enough that the small files of several frames never wait for the main thread's next
     // task phase, few enough that one frame's calls stay short.

@@ -1,4 +1,4 @@
-#include "Engine/Bundles/FileVerifier.h"
+#include "Engine/Bundles/detail/FileVerifier.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Engine/Bundles/PartialFile.h"
+#include "Engine/Bundles/detail/PartialFile.h"
 
 namespace Engine::Bundles {
 
@@ -222,72 +222,84 @@ void FileVerifier::Loop() {
 
 bool FileVerifier::Advance(Job& job) {
     thread_local std::vector<char> buffer(kChunk);  // one per verifier thread, for all its files
-    for (int turn = 0;; ++turn) {
-        if (turn == kTurn) return true;  // a verifier goes from file to file, so none waits long
+    // A verifier goes from file to file, so none waits long.
+    for (int turn = 0; turn < kTurn; ++turn) {
         const uint32_t generation = job.generation.load(std::memory_order_acquire);
-        if (generation != job.seenGeneration) {  // the owner truncated the file: it starts over
-            job.seenGeneration = generation;
-            job.hash.Reset();
-            job.hashed = 0;
-            job.onDisk = 0;
-        }
-        Job::Chunk chunk;
-        bool finished = false, abandoned = false, failed = false;
-        int fd = -1;
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            abandoned = job.abandoned;
-            finished = job.finished;
-            failed = job.failed.load(std::memory_order_relaxed);
-            fd = job.fd;
-            if (abandoned && (job.sealed.empty() || failed)) {
-                DropSealed(job);
-                CloseFile(job);
-                return false;
-            }
-            const bool unread = job.hashed < job.onDisk && !failed && !abandoned;
-            if (!unread && !job.sealed.empty()) {
-                chunk = std::move(job.sealed.front());
-                job.sealed.pop_front();
-                --m_Sealed;
-            }
-        }
-        if (!chunk.data && job.hashed < job.onDisk && !failed && !abandoned) {
-            if (BundleResult read = ReadBack(job, buffer.data()); read.Failed()) {
-                if (job.generation.load(std::memory_order_acquire) != generation) continue;  // truncated meanwhile
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                job.failure = std::move(read);
-                job.failed.store(true, std::memory_order_release);
-            }
+        if (generation != job.seenGeneration) StartOver(job, generation);  // the owner truncated the file
+        Step step = TakeStep(job);
+        if (step.over) return false;
+        if (!step.chunk.data && job.hashed < job.onDisk && !step.failed && !step.abandoned) {
+            HashWhatTheFileHeld(job, buffer.data(), generation);
             continue;
         }
-        if (!chunk.data) {
-            if (!finished) return true;  // more to come
-            break;
+        if (!step.chunk.data) {
+            if (!step.finished) return true;  // more to come
+            Conclude(job);
+            return false;
         }
         m_Space.notify_one();
-        if (job.generation.load(std::memory_order_acquire) != generation) {
-            // Appended after the file started over: written from its first byte.
-            job.seenGeneration = job.generation.load(std::memory_order_acquire);
-            job.hash.Reset();
-            job.hashed = 0;
-            job.onDisk = 0;
-        }
-        if (!failed) {
-            if (WriteAt(fd, chunk.data.get(), chunk.size, job.onDisk)) {
-                if (!abandoned) job.hash.Update(chunk.data.get(), chunk.size);
-                job.onDisk += static_cast<int64_t>(chunk.size);
-                job.hashed = job.onDisk;
-            } else {
-                BundleResult failure = IoFailure("cannot write the temporary file");
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                job.failure = std::move(failure);
-                job.failed.store(true, std::memory_order_release);
-            }
-        }
-        Release(chunk);
+        if (job.generation.load(std::memory_order_acquire) != generation)
+            StartOver(job, job.generation.load(std::memory_order_acquire));  // appended after the file started over
+        if (!step.failed) WriteAndHash(job, step.chunk, step.fd, step.abandoned);
+        Release(step.chunk);
     }
+    return true;
+}
 
+void FileVerifier::StartOver(Job& job, uint32_t generation) {
+    // What the job had written and hashed is gone: the file is written from its first byte again.
+    job.seenGeneration = generation;
+    job.hash.Reset();
+    job.hashed = 0;
+    job.onDisk = 0;
+}
+
+FileVerifier::Step FileVerifier::TakeStep(Job& job) {
+    Step step;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    step.abandoned = job.abandoned;
+    step.finished = job.finished;
+    step.failed = job.failed.load(std::memory_order_relaxed);
+    step.fd = job.fd;
+    if (step.abandoned && (job.sealed.empty() || step.failed)) {
+        DropSealed(job);
+        CloseFile(job);
+        step.over = true;
+        return step;
+    }
+    const bool unread = job.hashed < job.onDisk && !step.failed && !step.abandoned;
+    if (!unread && !job.sealed.empty()) {
+        step.chunk = std::move(job.sealed.front());
+        job.sealed.pop_front();
+        --m_Sealed;
+    }
+    return step;
+}
+
+void FileVerifier::HashWhatTheFileHeld(Job& job, char* buffer, uint32_t generation) {
+    BundleResult read = ReadBack(job, buffer);
+    if (read.Succeeded()) return;
+    if (job.generation.load(std::memory_order_acquire) != generation) return;  // truncated meanwhile
+    RecordFailure(job, std::move(read));
+}
+
+void FileVerifier::WriteAndHash(Job& job, const Job::Chunk& chunk, int fd, bool abandoned) {
+    if (!WriteAt(fd, chunk.data.get(), chunk.size, job.onDisk)) {
+        RecordFailure(job, IoFailure("cannot write the temporary file"));
+        return;
+    }
+    if (!abandoned) job.hash.Update(chunk.data.get(), chunk.size);
+    job.onDisk += static_cast<int64_t>(chunk.size);
+    job.hashed = job.onDisk;
+}
+
+void FileVerifier::RecordFailure(Job& job, BundleResult failure) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    job.failure = std::move(failure);
+    job.failed.store(true, std::memory_order_release);
+}
+
+void FileVerifier::Conclude(Job& job) {
     const DownloadFile& f = m_Files[job.index];
     bool provenWrong = false;
     BundleResult result;
@@ -297,7 +309,8 @@ bool FileVerifier::Advance(Job& job) {
         result = job.failure;
         fd = job.fd;
     }
-    if (result.Succeeded()) result = CheckAndMove(f, job.hash, fd, job.tempPath, m_Options.syncBeforeRename, &provenWrong);
+    if (result.Succeeded())
+        result = CheckAndMove(f, job.hash, fd, job.tempPath, m_Options.syncBeforeRename, &provenWrong);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         CloseFile(job);
@@ -305,7 +318,6 @@ bool FileVerifier::Advance(Job& job) {
     if (result.Failed() && !PartialFile::Keeps(f, m_Options.resume, false, job.onDisk, provenWrong))
         ::unlink(job.tempPath.c_str());
     m_OnResult(job.index, result);
-    return false;
 }
 
 BundleResult FileVerifier::ReadBack(Job& job, char* buffer) {

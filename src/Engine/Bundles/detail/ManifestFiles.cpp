@@ -1,4 +1,4 @@
-#include "Engine/Bundles/ManifestFiles.h"
+#include "Engine/Bundles/detail/ManifestFiles.h"
 
 #include <optional>
 #include <system_error>

@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "Engine/Bundles/DownloaderCore.h"
+#include "Engine/Bundles/detail/DownloaderCore.h"
 
 namespace Engine::Bundles {
 
@@ -49,161 +49,199 @@ BundleResult StatusFailure(long code) { return Fail(EBundleFailure::HttpStatus, 
 }  // namespace
 
 void Downloader::Core::Run() {
+    CURLM* m = OpenMulti();
+    BundleResult result = PrepareFolders();
+    StartVerifier();
+    PostProgress(true);
+    if (result.Succeeded()) result = RunRounds(m);
+    ShutDown(m);
+    // Reported only now, once every file and lock of this download is released.
+    if (result.Succeeded() && options.onFilesInPlace) options.onFilesInPlace();
+    Complete(result);
+}
+
+CURLM* Downloader::Core::OpenMulti() {
     CURLM* m = curl_multi_init();
     curl_multi_setopt(m, CURLMOPT_MAXCONNECTS, static_cast<long>(options.maxConcurrency * 2 + 4));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        multi = m;
-    }
-    BundleResult finalResult = PrepareFolders();
+    std::lock_guard<std::mutex> lock(mutex);
+    multi = m;
+    return m;
+}
+
+void Downloader::Core::StartVerifier() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned verifierCount = std::min<unsigned>({4u, cores, static_cast<unsigned>(options.maxConcurrency)});
-    verifier = std::make_unique<FileVerifier>(
-        files, FileVerifier::Options{options.syncBeforeRename, options.resume}, [this](size_t index, const BundleResult& r) {
-            std::lock_guard<std::mutex> lock(mutex);
-            verified.push_back(Verified{index, r});
-            // While transfers run the thread comes round often enough to take the results; it is woken for
-            // a failure (its retry) and when it waits with nothing else to wake it.
-            if (multi && (r.Failed() || waitingIdle)) curl_multi_wakeup(multi);
-        });
+    const FileVerifier::Options checks{options.syncBeforeRename, options.resume};
+    verifier = std::make_unique<FileVerifier>(files, checks, [this](size_t index, const BundleResult& r) {
+        std::lock_guard<std::mutex> lock(mutex);
+        verified.push_back(Verified{index, r});
+        // While transfers run the thread comes round often enough to take the results; it is woken for
+        // a failure (its retry) and when it waits with nothing else to wake it.
+        if (multi && (r.Failed() || waitingIdle)) curl_multi_wakeup(multi);
+    });
     verifier->Start(verifierCount);
-    PostProgress(true);
-    bool succeeded = false;
+}
 
-    while (finalResult.Succeeded()) {
+BundleResult Downloader::Core::RunRounds(CURLM* m) {
+    for (;;) {
         std::vector<Reply> got;
         std::vector<Verified> checked;
-        bool cancel = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            got.swap(replies);
-            checked.swap(verified);
-            cancel = cancelRequested;
-        }
-        if (cancel) {
-            finalResult = Fail(EBundleFailure::Cancelled, "download canceled");
-            break;
-        }
-        for (auto& r : got) {
-            --awaitingAddress;
-            if (r.failure.Failed()) {
-                FailTry(r.index, std::move(r.failure));
-            } else {
-                std::lock_guard<std::mutex> lock(mutex);
-                ready.push_back(Ready{r.index, std::move(r.url)});
-            }
-        }
-        for (auto& v : checked) {
-            const int64_t size = std::max<int64_t>(files[v.index].size, 0);
-            verifyingBytes -= size;
-            if (v.result.Failed()) {
-                FailTry(v.index, std::move(v.result));
-                continue;
-            }
-            state[v.index] = FileState::Done;
-            ++doneCount;
-            doneBytes += size;
-        }
-        const auto now = Clock::now();
-        // Files whose retry pause is over go back to the front of the queue.
-        for (size_t k = 0; k < waitingRetry.size();) {
-            const size_t i = waitingRetry[k];
-            if (retryAt[i] > now) {
-                ++k;
-                continue;
-            }
-            waitingRetry.erase(waitingRetry.begin() + static_cast<std::ptrdiff_t>(k));
-            state[i] = FileState::Pending;
-            std::lock_guard<std::mutex> lock(mutex);
-            pending.push_front(i);
-        }
-        // Transfers start from the files whose address has come; addresses are asked for ahead of the
-        // free slots, in one main-thread call for all that fit.
-        while (outOfTries.Succeeded() && inFlight < options.maxConcurrency) {
-            std::optional<Ready> next;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!ready.empty()) {
-                    next = std::move(ready.front());
-                    ready.pop_front();
-                }
-            }
-            if (!next) break;
-            StartTransfer(next->index, next->url);
-        }
+        if (TakeNews(got, checked)) return Fail(EBundleFailure::Cancelled, "download canceled");
+        TakeAddresses(got);
+        TakeChecks(checked);
+        RequeueRetries();
+        StartReadyTransfers();
         PostBegun();
-        if (outOfTries.Succeeded()) {
-            std::vector<size_t> ask;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                const size_t window = AddressLookahead();
-                while (!pending.empty() && awaitingAddress + ready.size() + ask.size() < window) {
-                    ask.push_back(pending.front());
-                    pending.pop_front();
-                }
-            }
-            if (!ask.empty()) RequestAddresses(ask);
-        }
-
-        int running = 0;
-        curl_multi_perform(m, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-            FinishTransfer(*t, msg->data.result);
-        }
-        // What a transfer that paused holds goes to the file, so that a stall or a kill keeps it.
-        for (auto& t : active) {
-            if (t->received == t->receivedLastRound) verifier->Flush(*t->job);
-            t->receivedLastRound = t->received;
-        }
-        // A try that received nothing for the time-out fails.
-        for (size_t k = 0; k < active.size();) {
-            Transfer& t = *active[k];
-            if (Clock::now() - t.lastActivity > options.timeout) {
-                t.failure = Fail(EBundleFailure::Network, "no data for " + Seconds(options.timeout));
-                FinishTransfer(t, CURLE_OPERATION_TIMEDOUT);
-                continue;  // FinishTransfer removed it
-            }
-            ++k;
-        }
-        if (outOfTries.Failed()) {
-            finalResult = outOfTries;
-            break;
-        }
-        if (doneCount == static_cast<int>(files.size())) {
-            succeeded = true;
-            break;
-        }
+        AskForAddresses();
+        PerformTransfers(m);
+        FlushPausedTransfers();
+        FailStalledTransfers();
+        if (outOfTries.Failed()) return outOfTries;
+        if (doneCount == static_cast<int>(files.size())) return {};
         PostProgress(false);
+        WaitForEvents(m);
+    }
+}
 
-        int waitMs = 100;
-        const auto later = Clock::now();
-        for (const size_t i : waitingRetry) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt[i] - later).count();
-            waitMs = static_cast<int>(std::clamp<int64_t>(ms, 0, waitMs));
-        }
-        {
+bool Downloader::Core::TakeNews(std::vector<Reply>& got, std::vector<Verified>& checked) {
+    std::lock_guard<std::mutex> lock(mutex);
+    got.swap(replies);
+    checked.swap(verified);
+    return cancelRequested;
+}
+
+void Downloader::Core::TakeAddresses(std::vector<Reply>& got) {
+    for (auto& r : got) {
+        --awaitingAddress;
+        if (r.failure.Failed()) {
+            FailTry(r.index, std::move(r.failure));
+        } else {
             std::lock_guard<std::mutex> lock(mutex);
-            // A slot that a finished transfer freed takes the next file with an address at once, not after
-            // the next socket event (with small files every slot may free in the same round); results
-            // already there are taken at once too.
-            if ((inFlight < options.maxConcurrency && !ready.empty()) || !verified.empty() || !replies.empty())
-                waitMs = 0;
-            waitingIdle = inFlight == 0;
-        }
-        curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            waitingIdle = false;
+            ready.push_back(Ready{r.index, std::move(r.url)});
         }
     }
+}
 
+void Downloader::Core::TakeChecks(std::vector<Verified>& checked) {
+    for (auto& v : checked) {
+        const int64_t size = std::max<int64_t>(files[v.index].size, 0);
+        verifyingBytes -= size;
+        if (v.result.Failed()) {
+            FailTry(v.index, std::move(v.result));
+            continue;
+        }
+        state[v.index] = FileState::Done;
+        ++doneCount;
+        doneBytes += size;
+    }
+}
+
+void Downloader::Core::RequeueRetries() {
+    const auto now = Clock::now();
+    // Files whose retry pause is over go back to the front of the queue.
+    for (size_t k = 0; k < waitingRetry.size();) {
+        const size_t i = waitingRetry[k];
+        if (retryAt[i] > now) {
+            ++k;
+            continue;
+        }
+        waitingRetry.erase(waitingRetry.begin() + static_cast<std::ptrdiff_t>(k));
+        state[i] = FileState::Pending;
+        std::lock_guard<std::mutex> lock(mutex);
+        pending.push_front(i);
+    }
+}
+
+void Downloader::Core::StartReadyTransfers() {
+    // Transfers start from the files whose address has come.
+    while (outOfTries.Succeeded() && inFlight < options.maxConcurrency) {
+        std::optional<Ready> next;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!ready.empty()) {
+                next = std::move(ready.front());
+                ready.pop_front();
+            }
+        }
+        if (!next) break;
+        StartTransfer(next->index, next->url);
+    }
+}
+
+void Downloader::Core::AskForAddresses() {
+    // Addresses are asked for ahead of the free slots, in one main-thread call for all that fit.
+    if (outOfTries.Failed()) return;
+    std::vector<size_t> ask;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const size_t window = AddressLookahead();
+        while (!pending.empty() && awaitingAddress + ready.size() + ask.size() < window) {
+            ask.push_back(pending.front());
+            pending.pop_front();
+        }
+    }
+    if (!ask.empty()) RequestAddresses(ask);
+}
+
+void Downloader::Core::PerformTransfers(CURLM* m) {
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        FinishTransfer(*t, msg->data.result);
+    }
+}
+
+void Downloader::Core::FlushPausedTransfers() {
+    // What a transfer that paused holds goes to the file, so that a stall or a kill keeps it.
+    for (auto& t : active) {
+        if (t->received == t->receivedLastRound) verifier->Flush(*t->job);
+        t->receivedLastRound = t->received;
+    }
+}
+
+void Downloader::Core::FailStalledTransfers() {
+    // A try that received nothing for the time-out fails.
+    for (size_t k = 0; k < active.size();) {
+        Transfer& t = *active[k];
+        if (Clock::now() - t.lastActivity > options.timeout) {
+            t.failure = Fail(EBundleFailure::Network, "no data for " + Seconds(options.timeout));
+            FinishTransfer(t, CURLE_OPERATION_TIMEDOUT);
+            continue;  // FinishTransfer removed it
+        }
+        ++k;
+    }
+}
+
+void Downloader::Core::WaitForEvents(CURLM* m) {
+    int waitMs = 100;
+    const auto later = Clock::now();
+    for (const size_t i : waitingRetry) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt[i] - later).count();
+        waitMs = static_cast<int>(std::clamp<int64_t>(ms, 0, waitMs));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // A slot that a finished transfer freed takes the next file with an address at once, not after
+        // the next socket event (with small files every slot may free in the same round); results
+        // already there are taken at once too.
+        if ((inFlight < options.maxConcurrency && !ready.empty()) || !verified.empty() || !replies.empty())
+            waitMs = 0;
+        waitingIdle = inFlight == 0;
+    }
+    curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
+    std::lock_guard<std::mutex> lock(mutex);
+    waitingIdle = false;
+}
+
+void Downloader::Core::ShutDown(CURLM* m) {
     // Abort what is still running; partial files stay for a later resume.
     for (auto& t : active) {
-        const bool keep = PartialFile::Keeps(files[t->index], options.resume, t->partial.IsUniqueName(), t->received, false);
+        const bool keep =
+            PartialFile::Keeps(files[t->index], options.resume, t->partial.IsUniqueName(), t->received, false);
         if (t->job) verifier->Abandon(*t->job, keep);
         curl_multi_remove_handle(m, t->easy);
         curl_easy_cleanup(t->easy);
@@ -220,9 +258,6 @@ void Downloader::Core::Run() {
         multi = nullptr;
     }
     curl_multi_cleanup(m);
-    // Reported only now, once every file and lock of this download is released.
-    if (succeeded && options.onFilesInPlace) options.onFilesInPlace();
-    Complete(succeeded ? BundleResult{} : finalResult);
 }
 
 BundleResult Downloader::Core::PrepareFolders() {

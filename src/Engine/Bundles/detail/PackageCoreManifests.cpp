@@ -1,7 +1,7 @@
 // PackageCore: manifests of other versions: finding one (the device, else the content network), the manifest
 // fetched ahead of its update (a prefetch), the verify pass of a new manifest's files and its activation, and the
 // two operations built on them (manifest update, pre-download). See PackageCore.h.
-#include "Engine/Bundles/PackageCore.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 
 #include <algorithm>
 

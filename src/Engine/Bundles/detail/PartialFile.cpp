@@ -1,4 +1,4 @@
-#include "Engine/Bundles/PartialFile.h"
+#include "Engine/Bundles/detail/PartialFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "Engine/Bundles/BundleLoader.h"
+#include "Engine/Bundles/detail/BundleLoader.h"
 
 #include <system_error>
 

@@ -1,12 +1,12 @@
-#include "Engine/Bundles/AssetProvider.h"
+#include "Engine/Bundles/detail/AssetProvider.h"
 
 #include <filesystem>
 
 #include "Engine/Bundles/BundleFile.h"
-#include "Engine/Bundles/BundleLoader.h"
 #include "Engine/Bundles/HandleBase.h"
-#include "Engine/Bundles/PackageCore.h"
 #include "Engine/Bundles/UnloadSceneOperation.h"
+#include "Engine/Bundles/detail/BundleLoader.h"
+#include "Engine/Bundles/detail/PackageCore.h"
 #include "Engine/Player.h"
 #include "Engine/PrefabAsset.h"
 #include "Engine/TextAsset.h"

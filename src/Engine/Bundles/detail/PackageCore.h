@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Bundles/AssetProvider.h"
 #include "Engine/Bundles/BundleTypes.h"
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/InitializeParameters.h"
 #include "Engine/Bundles/PackageAssetInfo.h"
-#include "Engine/Bundles/PackageStartUp.h"
+#include "Engine/Bundles/detail/AssetProvider.h"
+#include "Engine/Bundles/detail/PackageStartUp.h"
 #include "Engine/Connection.h"
 #include "Engine/Scene.h"
 
