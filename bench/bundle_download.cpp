@@ -38,7 +38,7 @@
 #include "Engine/Bundles/ManifestSignature.h"
 #include "Engine/Bundles/PackageManifest.h"
 
-#include "BenchNginx.h"
+#include "support/NginxProcess.h"
 
 using namespace Engine::Bundles;
 namespace fs = std::filesystem;
@@ -228,7 +228,7 @@ void BM_InterleavedRound(benchmark::State& state) {
 struct SmallTree {
     fs::path root;
     std::vector<DownloadFile> files;
-    std::unique_ptr<bench_nginx::Nginx> nginx;
+    std::unique_ptr<ZKTest::Nginx> nginx;
     std::string base;
 
     SmallTree() {
@@ -250,7 +250,7 @@ struct SmallTree {
             std::ofstream(folder / f.fileName, std::ios::binary) << bytes;
             files.push_back(std::move(f));
         }
-        nginx = std::make_unique<bench_nginx::Nginx>(root / "nginx", root / "cdn");
+        nginx = std::make_unique<ZKTest::Nginx>(root / "nginx", root / "cdn", ZKTest::NginxOptions{.sendfile = true});
         if (!nginx->Start()) throw std::runtime_error("nginx did not start");
         base = nginx->BaseUrl() + "/Bundles/Android/main/";
     }
@@ -294,7 +294,7 @@ Cost OursSmall(SmallTree& tree, size_t count, std::string* error) {
 
 // One round: for each count, curl then ours.
 void BM_SmallFilesRound(benchmark::State& state) {
-    if (!fs::exists(bench_nginx::kNginx)) {
+    if (!fs::exists(ZKTest::kNginx)) {
         state.SkipWithError("nginx is missing: run scripts/setup-deps");
         return;
     }

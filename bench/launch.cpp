@@ -42,7 +42,7 @@
 #include "Engine/Bundles/BundlePacker.h"
 #include "Engine/Bundles/ManifestSignature.h"
 #include "Engine/Bundles/PackageManifest.h"
-#include "BenchNginx.h"
+#include "support/NginxProcess.h"
 #include "devgate/DevGateServer.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +68,7 @@ double Median(std::vector<double> v) {
     return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
-using bench_nginx::Nginx;
+using ZKTest::Nginx;
 
 // One line of a child's standard output and when it arrived (ms since the child was spawned).
 struct Line {
@@ -223,7 +223,7 @@ struct Bench {
     }
 
     void Start() {
-        nginx = std::make_unique<Nginx>(root / "nginx", cdn);
+        nginx = std::make_unique<Nginx>(root / "nginx", cdn, ZKTest::NginxOptions{.sendfile = true});
         if (!nginx->Start()) throw std::runtime_error("nginx did not start: " + ReadFile(root / "nginx/error.log"));
         DevGate::GatePolicy policy;
         policy.lowestAppVersion = "1.0.0";
@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!fs::exists(bench_nginx::kNginx)) {
+    if (!fs::exists(ZKTest::kNginx)) {
         std::fprintf(stderr, "nginx is missing: run scripts/setup-deps\n");
         return 1;
     }

@@ -5,14 +5,11 @@
 // system's nginx service is never touched.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -21,91 +18,24 @@
 #include "Engine/Bundles/Downloader.h"
 #include "Engine/Bundles/HashStream.h"
 #include "Engine/Bundles/ManifestUpdater.h"
-
-extern char** environ;
+#include "support/NginxProcess.h"
 
 using namespace Engine::Bundles;
 
 namespace {
 
-constexpr const char* kNginx = "/usr/sbin/nginx";
+using ZKTest::kNginx;
 
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-// One nginx serving `root` at "/" and, throttled to `slowRate` bytes a second, at "/slow/".
-class Nginx {
+// nginx with its access log, serving the packed tree at "/" and, throttled to `slowRate` bytes a second, at
+// "/slow/".
+class Nginx : public ZKTest::Nginx {
 public:
     Nginx(const std::filesystem::path& prefix, const std::filesystem::path& root, int slowRate)
-        : m_Prefix(prefix), m_Root(root), m_SlowRate(slowRate) {
-        std::filesystem::create_directories(m_Prefix / "temp");
-        m_Port = FreePort();
-    }
-    ~Nginx() { Kill(SIGTERM); }
-
-    int Port() const { return m_Port; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
-
-    // Starts it (again, on the same port); false when it does not accept connections within 10 s.
-    bool Start() {
-        const auto conf = m_Prefix / "nginx.conf";
-        const std::string p = m_Prefix.string(), temp = (m_Prefix / "temp").string();
-        std::ofstream(conf) << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << p
-                            << "/nginx.pid;\nerror_log " << p << "/error.log warn;\n"
-                            << "events { worker_connections 256; }\n"
-                            << "http {\n access_log " << p << "/access.log;\n"
-                            << " client_body_temp_path " << temp << "/body;\n proxy_temp_path " << temp << "/proxy;\n"
-                            << " fastcgi_temp_path " << temp << "/fastcgi;\n uwsgi_temp_path " << temp << "/uwsgi;\n"
-                            << " scgi_temp_path " << temp << "/scgi;\n keepalive_requests 100000;\n"
-                            << " server {\n  listen 127.0.0.1:" << m_Port << ";\n  root " << m_Root.string()
-                            << ";\n  location /slow/ {\n   alias " << m_Root.string() << "/;\n   limit_rate " << m_SlowRate
-                            << ";\n  }\n }\n}\n";
-        const std::string confArg = conf.string(), prefixArg = p + "/", errorArg = p + "/error.log";
-        const char* argv[] = {kNginx, "-p", prefixArg.c_str(), "-e", errorArg.c_str(), "-c", confArg.c_str(), nullptr};
-        if (posix_spawn(&m_Pid, kNginx, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-        for (int i = 0; i < 1000; ++i) {
-            if (Accepts(m_Port)) return true;
-            int status = 0;
-            if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
-                m_Pid = -1;
-                return false;
-            }
-            ::usleep(10 * 1000);
-        }
-        return false;
-    }
-
-    void Kill(int signal) {
-        if (m_Pid <= 0) return;
-        ::kill(m_Pid, signal);
-        int status = 0;
-        ::waitpid(m_Pid, &status, 0);
-        m_Pid = -1;
-    }
+        : ZKTest::Nginx(prefix, root, {.accessLog = true, .workerConnections = 256, .slowRate = slowRate}) {}
 
     // Answers in the access log with this status code.
     int AnswersWithStatus(int status) const {
-        std::ifstream log(m_Prefix / "access.log");
+        std::ifstream log(AccessLogPath());
         const std::string needle = "\" " + std::to_string(status) + " ";
         int count = 0;
         for (std::string line; std::getline(log, line);)
@@ -113,14 +43,8 @@ public:
         return count;
     }
 
-    std::string ErrorLog() const { return ZKTest::ReadFile(m_Prefix / "error.log"); }
-    std::string AccessLog() const { return ZKTest::ReadFile(m_Prefix / "access.log"); }
-
-private:
-    std::filesystem::path m_Prefix, m_Root;
-    int m_SlowRate;
-    int m_Port = 0;
-    pid_t m_Pid = -1;
+    std::string ErrorLog() const { return ZKTest::ReadFile(ErrorLogPath()); }
+    std::string AccessLog() const { return ZKTest::ReadFile(AccessLogPath()); }
 };
 
 class BundleNginx : public ::testing::Test {
