@@ -32,16 +32,22 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-}  // namespace
-
-TEST(TerminalScreen, DrawsEachChangeOnceAndPressesAnAlertsButtonOnceWhenDue) {
-    ZKTest::TempDir dir;
+// The app's built-in resources (the launcher's UI package and the tips table) in `dir`, and the launcher's
+// tables and version service as a new process has them.
+void PrepareApp(const fs::path& dir) {
     fs::create_directories(dir / "data" / "Resources");
     for (const char* resources : {"samples/ui/Resources", "samples/launch/Resources"})
         fs::copy(fs::path(ZK_SOURCE_DIR) / resources, dir / "data" / "Resources",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     ZK::Game::BuiltinI18N::ResetForTests();
     ZK::Game::GameVersionService::Instance()->CleanInstance();
+}
+
+}  // namespace
+
+TEST(TerminalScreen, DrawsEachChangeOnceAndPressesAnAlertsButtonOnceWhenDue) {
+    ZKTest::TempDir dir;
+    PrepareApp(dir.Path());
     int answers = 0;
     std::string said;
     {
@@ -146,12 +152,7 @@ TEST(TerminalScreen, OnATerminalEachDrawingReplacesTheOneBeforeInPlace) {
 
     // The component on a terminal: the second drawing goes back over the first, the click shows in the heading.
     ZKTest::TempDir dir;
-    fs::create_directories(dir / "data" / "Resources");
-    for (const char* resources : {"samples/ui/Resources", "samples/launch/Resources"})
-        fs::copy(fs::path(ZK_SOURCE_DIR) / resources, dir / "data" / "Resources",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    ZK::Game::BuiltinI18N::ResetForTests();
-    ZK::Game::GameVersionService::Instance()->CleanInstance();
+    PrepareApp(dir.Path());
     std::string shown;
     {
         Engine::Player player(ZKTest::ManualPlayerConfig(dir));
