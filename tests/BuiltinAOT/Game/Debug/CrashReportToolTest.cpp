@@ -71,15 +71,20 @@ TEST_F(CrashReportToolTest, ProductionUsesItsOwnIdWithoutDebugMode) {
 }
 
 TEST_F(CrashReportToolTest, WithADebuggerAttachedNothingIsSetUp) {
-    GTEST_FLAG_SET(death_test_style, "fast");
+    // The child is a fresh run of this test binary ("threadsafe"): a fork of this process, which has the
+    // player's threads, could inherit a lock one of them held and never end.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto traced = [] {
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) std::_Exit(5);
         if (!CrashAgent::IsDebuggerAttached()) std::_Exit(4);
         InitSdk::InitCrashReport();
-        const bool configured = CrashAgent::IsInitialised() || ZK::FW::GlobalDataCache::Instance()->OnDataChanged.Count() > 0;
+        const bool configured =
+            CrashAgent::IsInitialised() || ZK::FW::GlobalDataCache::Instance()->OnDataChanged.Count() > 0;
         std::_Exit(configured ? 3 : 0);
     };
     EXPECT_EXIT(traced(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
     EXPECT_FALSE(CrashAgent::IsDebuggerAttached());
 }
 
