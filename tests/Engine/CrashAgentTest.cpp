@@ -65,13 +65,20 @@ struct CrashAgentFixture : ::testing::Test {
     ZKTest::TempDir dir;
     ZKTest::TempDir content;
 
+    std::string deathTestStyle;
+
     void SetUp() override {
+        // The crashing children fork this process while it runs no other thread.
+        deathTestStyle = GTEST_FLAG_GET(death_test_style);
         GTEST_FLAG_SET(death_test_style, "fast");
         Engine::RegisterEngineTypes();
         Engine::RegisterType<CrashOnUpdate>("Test.CrashOnUpdate").Base<Engine::ScriptComponent>();
         CrashAgent::Reset();
     }
-    void TearDown() override { CrashAgent::Reset(); }
+    void TearDown() override {
+        CrashAgent::Reset();
+        GTEST_FLAG_SET(death_test_style, deathTestStyle);
+    }
 
     Engine::PlayerConfig Config(const std::string& collector = {}) {
         auto c = ZKTest::ManualPlayerConfig(dir);
